@@ -1,0 +1,42 @@
+#include "db/pool.hpp"
+
+namespace nerith::db {
+
+lease::~lease() {
+  if (m_owner != nullptr && m_conn) m_owner->give_back(std::move(m_conn));
+}
+
+common::result<lease, pg_error> pool::acquire() {
+  {
+    std::unique_lock lock(m_mutex);
+    m_freed.wait(lock, [&] { return !m_idle.empty() || m_open < m_size; });
+    if (!m_idle.empty()) {
+      auto c = std::move(m_idle.back());
+      m_idle.pop_back();
+      return lease(this, std::move(c));
+    }
+    ++m_open;  // reserve the slot before connecting outside the lock
+  }
+  auto opened = connection::open(m_conninfo);
+  if (!opened) {
+    std::lock_guard lock(m_mutex);
+    --m_open;
+    m_freed.notify_one();
+    return common::fail(opened.error());
+  }
+  return lease(this, std::make_unique<connection>(std::move(opened).value()));
+}
+
+void pool::give_back(std::unique_ptr<connection> c) {
+  // A broken connection or one still inside a transaction must not reach the next request.
+  if (c->healthy() && c->in_transaction()) (void)c->exec_script("ROLLBACK");
+  std::lock_guard lock(m_mutex);
+  if (c->healthy() && !c->in_transaction()) {
+    m_idle.push_back(std::move(c));
+  } else {
+    --m_open;
+  }
+  m_freed.notify_one();
+}
+
+}  // namespace nerith::db
