@@ -1,0 +1,22 @@
+/** Route memory: where the writer was, and the marks of the sign-in session. */
+export {
+  RECOVERY_WINDOW_MS,
+  isWorkspacePath,
+  isDashboardPath,
+  projectIdFromPath,
+  setActiveProjectRoute,
+  getActiveProjectRoute,
+  clearActiveProjectRoute,
+  persistWorkspaceRoute,
+  persistWorkspaceRouteBeforeWindowChange,
+  peekWorkspaceRouteRecovery,
+  syncRestoreWorkspacePathFromStorage,
+  clearWorkspaceRouteRecovery,
+  forgetProjectRoute,
+  clearAppBrowserSession,
+  markExplicitSignIn,
+  consumeExplicitSignIn,
+  installHostWorkspaceRoutePersistence,
+  setRouteEnvironment,
+  type RouteEnvironment,
+} from './routeMemory';
