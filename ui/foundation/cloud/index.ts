@@ -1,0 +1,4 @@
+/** The shared cloud client and its configuration. */
+export { cloudClient, cloudConfig, requireCloud } from './client';
+export { resolveCloudConfig, type CloudConfig } from './config';
+export type { SupabaseClient, Session, User, AuthChangeEvent } from '@supabase/supabase-js';
