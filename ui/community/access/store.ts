@@ -1,0 +1,113 @@
+/**
+ * The open project's access level and event context. Both are resolved again
+ * whenever the project or the writer changes; an answer that arrives for a
+ * project that is no longer open is dropped.
+ */
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { create } from 'zustand';
+import { fetchProjectAccess } from '../../manuscript/records';
+import { accessFromFacts, normaliseEventSettings, type AccessLevel, type EventSettings } from './rules';
+
+interface AccessState {
+  projectId: string | null;
+  userId: string | null;
+  level: AccessLevel;
+  isEventObserver: boolean;
+  /** Resolves the writer's access; without a project or writer nothing is restricted. */
+  resolve(cloud: SupabaseClient, projectId: string | null, userId: string | null): Promise<void>;
+  clear(): void;
+}
+
+export const useProjectAccess = create<AccessState>((set, get) => ({
+  projectId: null,
+  userId: null,
+  level: 'owner',
+  isEventObserver: false,
+  async resolve(cloud, projectId, userId) {
+    if (!projectId || !userId) {
+      set({ projectId, userId, level: 'owner', isEventObserver: false });
+      return;
+    }
+    set({ projectId, userId, level: 'loading', isEventObserver: false });
+    let next: { level: AccessLevel; isEventObserver: boolean };
+    try {
+      const answer = await fetchProjectAccess(cloud, projectId);
+      next = answer.error ? { level: 'none', isEventObserver: false } : accessFromFacts(answer.data, userId);
+    } catch {
+      next = { level: 'none', isEventObserver: false };
+    }
+    if (get().projectId !== projectId || get().userId !== userId) return;
+    set(next);
+  },
+  clear: () => set({ projectId: null, userId: null, level: 'owner', isEventObserver: false }),
+}));
+
+export interface EventContext {
+  projectId: string;
+  eventSettings: EventSettings | null;
+  eventStatus: string | null;
+  eventStartDate: string | null;
+  eventEndDate: string | null;
+}
+
+interface EventContextState {
+  context: EventContext | null;
+  /** The project whose context is being loaded or shown. */
+  pendingProjectId: string | null;
+  load(cloud: SupabaseClient, projectId: string | null, userId: string | null): Promise<void>;
+  /** The canvas's own project load also hands the event over. */
+  publish(context: EventContext): void;
+  clear(): void;
+}
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === 'string' && value.trim() !== '' ? value.trim() : null;
+}
+
+export const useEventContext = create<EventContextState>((set, get) => ({
+  context: null,
+  pendingProjectId: null,
+  async load(cloud, projectId, userId) {
+    if (!projectId || !userId) {
+      set({ context: null, pendingProjectId: null });
+      return;
+    }
+    set({ pendingProjectId: projectId });
+    const empty: EventContext = {
+      projectId,
+      eventSettings: null,
+      eventStatus: null,
+      eventStartDate: null,
+      eventEndDate: null,
+    };
+    let next = empty;
+    try {
+      const { data, error } = await cloud
+        .from('projects')
+        .select('id, events(settings, name, status, start_date, end_date)')
+        .eq('id', projectId)
+        .maybeSingle();
+      const row = !error && data && typeof data === 'object' ? (data as Record<string, unknown>) : null;
+      const event = row?.events;
+      const record = Array.isArray(event) ? event[0] : event;
+      if (record && typeof record === 'object') {
+        const e = record as Record<string, unknown>;
+        next = {
+          projectId,
+          eventSettings: normaliseEventSettings(e.settings),
+          eventStatus: textOrNull(e.status),
+          eventStartDate: textOrNull(e.start_date),
+          eventEndDate: textOrNull(e.end_date),
+        };
+      }
+    } catch {
+      /* a failed load leaves no restrictions */
+    }
+    if (get().pendingProjectId !== projectId) return;
+    set({ context: next });
+  },
+  publish(context) {
+    if (get().pendingProjectId === context.projectId) set({ context });
+  },
+  clear: () => set({ context: null, pendingProjectId: null }),
+}));
