@@ -88,8 +88,11 @@ create policy friendships_delete_party on public.friendships
 -- Events
 
 drop policy if exists events_select on public.events;
+-- The direct column tests come first: a row being inserted is not yet visible
+-- to the helper's snapshot, and INSERT ... RETURNING must still see it.
 create policy events_select on public.events
-  for select to authenticated using (app_private.can_read_event(id));
+  for select to authenticated
+  using (creator_id = auth.uid() or is_public or app_private.can_read_event(id));
 
 drop policy if exists events_insert_creator on public.events;
 create policy events_insert_creator on public.events
