@@ -93,3 +93,5 @@ export {
   useOpenProjectChapters,
 } from './caches';
 export type { SnapshotChapter } from './caches';
+
+export { cacheLoadedSettings, saveSettingsChange } from './settingsCache';
