@@ -11,7 +11,7 @@
  * - every change rewrites the whole object with the current version;
  * - unreadable text or storage counts as no entry.
  */
-import { create, type StateCreator, type StoreApi, type UseBoundStore } from 'zustand';
+import { create, type Mutate, type StateCreator, type StoreApi, type UseBoundStore } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import { isRecord, readKey, removeKey, writeKey } from './localStore';
 
@@ -66,7 +66,7 @@ export interface PreferenceDefinition<Data extends object> {
 /** Stored fields win over defaults, field by field; unknown fields are dropped. */
 export function layOverDefaults<Data extends object>(stored: unknown, defaults: Data): Data {
   if (!isRecord(stored)) return { ...defaults };
-  const result: Record<string, unknown> = { ...defaults };
+  const result: Record<string, unknown> = { ...(defaults as Record<string, unknown>) };
   for (const field of Object.keys(defaults)) {
     if (field in stored && stored[field] !== undefined) result[field] = stored[field];
   }
@@ -80,7 +80,7 @@ export function layOverDefaults<Data extends object>(stored: unknown, defaults: 
 export function createPreferenceStore<Data extends object, Actions extends object>(
   definition: PreferenceDefinition<Data>,
   actions: StateCreator<Data & Actions, [['zustand/persist', unknown]], [], Actions>,
-): UseBoundStore<StoreApi<Data & Actions>> {
+): UseBoundStore<Mutate<StoreApi<Data & Actions>, [['zustand/persist', Data & Actions]]>> {
   const fields = Object.keys(definition.defaults) as (keyof Data)[];
   const merge = definition.merge ?? layOverDefaults;
   return create<Data & Actions>()(

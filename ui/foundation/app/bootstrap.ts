@@ -1,0 +1,32 @@
+/**
+ * The start of the interface, in order, before anything is drawn. The theme
+ * was already applied by the page's pre-paint script.
+ */
+import { textService } from '../i18n';
+import {
+  isDashboardPath,
+  isWorkspacePath,
+  peekWorkspaceRouteRecovery,
+  persistWorkspaceRoute,
+  syncRestoreWorkspacePathFromStorage,
+} from '../route-memory';
+import { installConsoleNoiseFilter } from './consoleNoise';
+
+export function bootstrap(): void {
+  // Texts in the stored language before the first screen.
+  const texts = textService();
+  document.documentElement.lang = texts.language;
+
+  // A page opened inside a project remembers it at once, so a reload during
+  // start-up still comes back here.
+  if (isWorkspacePath(window.location.pathname)) persistWorkspaceRoute(window.location.pathname);
+
+  // Window preset of the desktop host: the host module provides
+  // applyStartupWindowPreset(isDashboardPath, hasRememberedWorkspace); it is
+  // called here once that module is part of the build.
+  void isDashboardPath;
+  void peekWorkspaceRouteRecovery;
+
+  installConsoleNoiseFilter();
+  syncRestoreWorkspacePathFromStorage();
+}

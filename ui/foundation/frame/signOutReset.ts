@@ -1,0 +1,38 @@
+/**
+ * The one reset run on sign-out and on an explicit sign-in: every per-user
+ * cache and store is emptied so nothing of one writer shows to the next.
+ * Each step stands alone; a failing step never stops the others.
+ */
+import { resetManuscriptRecordCaches } from '../../manuscript/records';
+import { useEventContext, useProjectAccess } from '../../community/access';
+import { useProjectCatalogue } from '../../community/dashboard';
+
+export interface ResetStep {
+  name: string;
+  run(): void;
+}
+
+/**
+ * Stores that arrive later (height comparator, friend requests, logo variant,
+ * pomodoro, scheduled chapter saves) add their step here.
+ */
+export const SIGN_OUT_STEPS: ResetStep[] = [
+  { name: 'manuscript caches', run: resetManuscriptRecordCaches },
+  { name: 'event context', run: () => useEventContext.getState().clear() },
+  { name: 'project access', run: () => useProjectAccess.getState().clear() },
+  { name: 'project catalogue', run: () => useProjectCatalogue.getState().reset() },
+];
+
+/** Runs every step; returns the names of the steps that failed. */
+export function runSignOutReset(steps: readonly ResetStep[] = SIGN_OUT_STEPS): string[] {
+  const failed: string[] = [];
+  for (const step of steps) {
+    try {
+      step.run();
+    } catch (error) {
+      failed.push(step.name);
+      console.warn(`[sign-out] no se pudo vaciar ${step.name}:`, error);
+    }
+  }
+  return failed;
+}
