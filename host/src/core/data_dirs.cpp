@@ -1,0 +1,29 @@
+#include "data_dirs.hpp"
+
+#include <cstdlib>
+
+namespace nerith::host {
+namespace {
+std::filesystem::path env_path(const char* name) {
+  const char* v = std::getenv(name);
+  // The base-directory spec says relative values are invalid and must be ignored.
+  if (v == nullptr || *v == '\0' || v[0] != '/') return {};
+  return v;
+}
+}  // namespace
+
+data_dirs resolve_data_dirs() {
+  std::filesystem::path root = env_path("NERITH_HOST_DATA_DIR");
+  if (root.empty()) {
+    std::filesystem::path base = env_path("XDG_DATA_HOME");
+    if (base.empty()) {
+      const auto home = env_path("HOME");
+      base = (home.empty() ? std::filesystem::temp_directory_path() : home) / ".local" / "share";
+    }
+    root = base / "nerith-studio" / "host";
+  }
+  root = root.lexically_normal();
+  return {root, root / "data", root / "cache", root / "files"};
+}
+
+}  // namespace nerith::host

@@ -1,0 +1,102 @@
+#pragma once
+// What the host needs from the desktop toolkit, in toolkit-free terms. One implementation per
+// platform lives in its own folder; the operations offered to the page are written against this
+// interface only, which also lets the tests drive them with a fake desktop.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/args.hpp"
+#include "core/result.hpp"
+
+namespace nerith::host {
+
+struct size_px {
+  int width = 0;
+  int height = 0;
+};
+
+struct position_px {
+  int x = 0;
+  int y = 0;
+};
+
+/// A monitor as the page sees it: physical pixels and its scale.
+struct monitor_info {
+  std::string name;
+  position_px position;
+  size_px size;
+  double scale_factor = 1;
+};
+
+enum class message_kind { info, warning, error };
+
+/// What a message, ask or confirm box shows.
+struct message_request {
+  std::string title;
+  std::string message;
+  message_kind kind = message_kind::info;
+  std::string ok_label;      // empty: the toolkit's default
+  std::string cancel_label;  // ask/confirm only
+};
+
+/// What the save dialog offers.
+struct save_request {
+  std::string title;
+  std::string default_path;  // a file name, or a full path whose folder opens first
+  std::vector<file_filter> filters;
+};
+
+class desktop_services {
+ public:
+  virtual ~desktop_services() = default;
+
+  // The main window. Sizes and positions are in logical pixels unless named physical.
+  virtual bool is_maximized() = 0;
+  virtual bool is_minimized() = 0;
+  virtual bool is_fullscreen() = 0;
+  virtual bool is_focused() = 0;
+  virtual bool is_visible() = 0;
+  virtual bool is_decorated() = 0;
+  virtual bool is_resizable() = 0;
+  virtual size_px inner_size_physical() = 0;
+  virtual size_px outer_size_physical() = 0;
+  virtual position_px inner_position_physical() = 0;
+  virtual position_px outer_position_physical() = 0;
+  virtual double scale_factor() = 0;
+  virtual std::string title() = 0;
+  virtual std::string theme() = 0;  // "light" or "dark"
+  virtual std::optional<monitor_info> current_monitor() = 0;
+  virtual std::optional<monitor_info> primary_monitor() = 0;
+  virtual std::vector<monitor_info> monitors() = 0;
+  virtual void maximize() = 0;
+  virtual void unmaximize() = 0;
+  virtual void set_fullscreen(bool on) = 0;
+  virtual void set_inner_size(size_px logical) = 0;
+  virtual void center() = 0;
+
+  // Dialogs answer through the callback once the user has.
+  virtual void show_message(const message_request& request, std::function<void()> done) = 0;
+  /// Yes/No (`ask`) or OK/Cancel (`confirm`) box; true for the affirmative answer.
+  virtual void show_question(const message_request& request, bool yes_no,
+                             std::function<void(bool)> done) = 0;
+  /// The chosen path, or nothing when cancelled.
+  virtual void show_save_dialog(const save_request& request,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+
+  /// Fetches `url` (https only in practice) and answers with the body, refusing bodies over
+  /// `max_bytes`.
+  virtual void http_get(const std::string& url, std::size_t max_bytes,
+                        std::function<void(result<std::string>)> done) = 0;
+
+  /// Hands `uri` to the system's default handler.
+  virtual result<unit> open_with_system(const std::string& uri) = 0;
+  /// Starts a new copy of this executable and leaves; returns only on failure.
+  virtual result<unit> restart() = 0;
+  /// Leaves the event loop; the process exits with `code`.
+  virtual void exit(int code) = 0;
+};
+
+}  // namespace nerith::host

@@ -1,0 +1,406 @@
+// The window `main`: a WebKitGTK view showing the embedded interface from nerith://localhost,
+// the bridge that carries the page's host calls to the command table, and the event loop.
+#include "gtk_app.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "core/asset_table.hpp"
+#include "core/local_cloud.hpp"
+#include "core/page_scripts.hpp"
+
+namespace nerith::host {
+namespace {
+
+constexpr const char* k_self_test_channel = "nerithSelfTest";
+
+bool on_our_origin(const char* uri) {
+  if (uri == nullptr) return false;
+  const std::string prefix = std::string(k_origin) + "/";
+  return g_str_has_prefix(uri, prefix.c_str()) || std::string_view(uri) == k_origin;
+}
+
+bool handed_to_system(const char* uri) {
+  return uri != nullptr && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://") ||
+                            g_str_has_prefix(uri, "mailto:") || g_str_has_prefix(uri, "tel:"));
+}
+
+/// Frames the page embeds (the video player) load these without asking the user.
+bool embeddable(const char* uri) {
+  return uri != nullptr && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "about:") ||
+                            g_str_has_prefix(uri, "data:") || g_str_has_prefix(uri, "blob:"));
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class gtk_shell final : public app_shell {
+ public:
+  gtk_shell(shell_options options, char** argv) : m_options(std::move(options)) {
+    m_desktop.set_argv(argv);
+  }
+
+  desktop_services& desktop() override { return m_desktop; }
+
+  result<int> run(const app_context& ctx, const command_table& commands,
+                  const data_dirs& dirs) override;
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_self_test_message(WebKitUserContentManager*, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
+
+  result<unit> build_view(const data_dirs& dirs);
+  void emit_to_page(const std::string& event, const std::string& payload_json);
+  void finish_self_test(int code, const std::string& detail);
+
+  shell_options m_options;
+  gtk_desktop m_desktop;
+  const app_context* m_ctx = nullptr;
+  const command_table* m_commands = nullptr;
+  std::unique_ptr<asset_server> m_server;
+  g_object_ptr<WebKitWebContext> m_web_context;
+  g_object_ptr<WebKitUserContentManager> m_content;
+  WebKitWebView* m_view = nullptr;  // owned by the window
+  GtkWidget* m_window = nullptr;    // owned by GTK until destroyed
+  size_px m_last_size{};
+  bool m_self_test_done = false;
+};
+
+void gtk_shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto answer = self->m_server->respond(uri != nullptr ? uri : "");
+  int status = 200;
+  std::string content_type;
+  auto body = std::make_unique<std::string>();
+  if (answer) {
+    content_type = std::move(answer->content_type);
+    *body = std::move(answer->body);
+  } else {
+    status = answer.error().status;
+    content_type = "text/plain; charset=utf-8";
+    *body = answer.error().message;
+  }
+  const auto size = body->size();
+  const char* data = body->data();
+  handle<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+      data, size, +[](gpointer p) { std::unique_ptr<std::string> drop(static_cast<std::string*>(p)); },
+      body.release()));
+  g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  g_object_ptr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The interface never changes while the process runs, but a restart after an update must not
+  // show the old bundle from the web view's cache.
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  // Custom headers replace the response's own, so the content type goes in here too; without it
+  // nosniff would stop the scripts from running.
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes `headers`
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  // Calls only count from our own page; a frame or a page from elsewhere gets nothing.
+  if (!on_our_origin(webkit_web_view_get_uri(self->m_view))) {
+    webkit_script_message_reply_return_error_message(reply, "host calls are only accepted from the application");
+    return TRUE;
+  }
+  if (!jsc_value_is_object(value)) {
+    webkit_script_message_reply_return_error_message(reply, "a host call is {cmd, args}");
+    return TRUE;
+  }
+  g_object_ptr<JSCValue> cmd(jsc_value_object_get_property(value, "cmd"));
+  g_object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
+  if (!jsc_value_is_string(cmd.get()) || !jsc_value_is_string(args.get())) {
+    webkit_script_message_reply_return_error_message(reply, "a host call is {cmd: text, args: JSON text}");
+    return TRUE;
+  }
+  g_chars_ptr cmd_text(jsc_value_to_string(cmd.get()));
+  g_chars_ptr args_text(jsc_value_to_string(args.get()));
+  // The reply may come after this handler returns (dialogs); the answer is made in a fresh value
+  // of the page's context, which we keep alive with the reply.
+  auto reply_ref = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
+                                                              webkit_script_message_reply_unref);
+  auto js_context = std::shared_ptr<JSCContext>(
+      static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))), g_object_unref);
+  self->m_commands->dispatch(
+      self->m_ctx->permissions, self->m_ctx->config.window_label, cmd_text.get(), args_text.get(),
+      [reply_ref, js_context](call_result r) {
+        if (!r) {
+          webkit_script_message_reply_return_error_message(reply_ref.get(), r.error().c_str());
+          return;
+        }
+        const std::string text =
+            r.value().is_null() ? std::string() : r.value().dump(-1, ' ', false, json::error_handler_t::replace);
+        g_object_ptr<JSCValue> out(jsc_value_new_string(js_context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply_ref.get(), out.get());
+      });
+  return TRUE;
+}
+
+gboolean gtk_shell::on_self_test_message(WebKitUserContentManager*, JSCValue* value,
+                                         WebKitScriptMessageReply* reply, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  g_object_ptr<JSCValue> pass(jsc_value_object_get_property(value, "pass"));
+  g_object_ptr<JSCValue> detail(jsc_value_object_get_property(value, "detail"));
+  g_chars_ptr detail_text(jsc_value_to_string(detail.get()));
+  g_object_ptr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(value)));
+  webkit_script_message_reply_return_value(reply, none.get());
+  self->finish_self_test(jsc_value_is_boolean(pass.get()) && jsc_value_to_boolean(pass.get()) ? 0 : 1,
+                         detail_text ? detail_text.get() : "");
+  return TRUE;
+}
+
+void gtk_shell::finish_self_test(int code, const std::string& detail) {
+  if (m_self_test_done) return;
+  m_self_test_done = true;
+  std::printf("self-test: %s %s\n", code == 0 ? "PASS" : code == 1 ? "FAIL" : "TIMEOUT", detail.c_str());
+  std::fflush(stdout);
+  m_desktop.set_exit_code(code);
+  if (m_options.self_test_hold_file.empty()) {
+    gtk_main_quit();
+    return;
+  }
+  // The test takes its screenshot while we wait for its go-ahead file.
+  g_timeout_add(100, +[](gpointer p) -> gboolean {
+    auto* s = static_cast<gtk_shell*>(p);
+    if (!g_file_test(s->m_options.self_test_hold_file.c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+gboolean gtk_shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && on_our_origin(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Mail and phone addresses never load in a web view; a link the user followed out of the
+  // application, or one meant for a new window, belongs in the system's browser.
+  const bool mail_or_phone = uri != nullptr && (g_str_has_prefix(uri, "mailto:") || g_str_has_prefix(uri, "tel:"));
+  const bool leaves_by_click =
+      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  if (handed_to_system(uri) && (mail_or_phone || (gesture && leaves_by_click))) {
+    webkit_policy_decision_ignore(decision);
+    if (auto r = self->m_desktop.open_with_system(uri); !r) {
+      std::cerr << "[host] " << r.error() << "\n";
+    }
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && embeddable(uri)) {
+    // Embedded frames; the main frame is guarded in on_load_changed.
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void gtk_shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  // The window shows the application and nothing else: a script sending the main frame away is
+  // stopped before the new page replaces ours.
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && !on_our_origin(uri) && !g_str_has_prefix(uri, "about:")) {
+      std::cerr << "[host] refused to leave the application for " << uri << "\n";
+      webkit_web_view_stop_loading(view);
+    }
+  }
+}
+
+gboolean gtk_shell::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  self->m_desktop.on_configured();
+  const auto size = self->m_desktop.inner_size_physical();
+  if (size.width != self->m_last_size.width || size.height != self->m_last_size.height) {
+    self->m_last_size = size;
+    self->emit_to_page("resized", "{\"width\":" + std::to_string(size.width) +
+                                      ",\"height\":" + std::to_string(size.height) + "}");
+  }
+  return FALSE;
+}
+
+gboolean gtk_shell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self_ptr) {
+  static_cast<gtk_shell*>(self_ptr)->m_desktop.on_window_state(event->new_window_state);
+  return FALSE;
+}
+
+void gtk_shell::emit_to_page(const std::string& event, const std::string& payload_json) {
+  if (m_view == nullptr) return;
+  const std::string script = "window.__NERITH_HOST__ && window.__NERITH_HOST__.__emit(" +
+                             json(event).dump() + ", " + payload_json + ");";
+  webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+void gtk_shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, self->m_ctx->config.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+                     return static_cast<gtk_shell*>(p)->m_view;
+                   }),
+                   self);
+}
+
+result<unit> gtk_shell::build_view(const data_dirs& dirs) {
+  const auto& config = m_ctx->config;
+  g_object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
+  if (!data) return fail(std::string("web view storage"));
+  m_web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  if (!m_web_context) return fail(std::string("web view context"));
+  const std::string scheme(k_scheme);
+  webkit_web_context_register_uri_scheme(m_web_context.get(), scheme.c_str(), on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context.get());
+  // Secure: crypto.subtle and the like work for the interface. CORS-enabled: the page can fetch
+  // its own origin the way it would over https.
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  if (m_options.automation) {
+    webkit_web_context_set_automation_allowed(m_web_context.get(), TRUE);
+    g_signal_connect(m_web_context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  m_content.reset(webkit_user_content_manager_new());
+  const std::string channel(k_bridge_channel);
+  g_signal_connect(m_content.get(), ("script-message-with-reply-received::" + channel).c_str(),
+                   G_CALLBACK(on_bridge_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), channel.c_str(),
+                                                                              nullptr)) {
+    return fail(std::string("bridge channel"));
+  }
+  const std::string bridge(bridge_script());
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(m_content.get(), script);
+  webkit_user_script_unref(script);
+
+  if (!m_options.self_test_script.empty()) {
+    const std::string test_source = read_text_file(m_options.self_test_script);
+    if (test_source.empty()) return fail("self-test script " + m_options.self_test_script);
+    g_signal_connect(m_content.get(), (std::string("script-message-with-reply-received::") + k_self_test_channel).c_str(),
+                     G_CALLBACK(on_self_test_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), k_self_test_channel,
+                                                                           nullptr);
+    WebKitUserScript* test = webkit_user_script_new(test_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content.get(), test);
+    webkit_user_script_unref(test);
+  }
+
+  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
+                                        "user-content-manager", m_content.get(), "is-controlled-by-automation",
+                                        m_options.automation ? TRUE : FALSE, nullptr));
+  if (m_view == nullptr) return fail(std::string("web view"));
+  g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(m_view, "script-dialog",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitScriptDialog* d, gpointer p) -> gboolean {
+                     return handle_script_dialog(v, d, GTK_WINDOW(static_cast<gtk_shell*>(p)->m_window));
+                   }),
+                   this);
+  // A page may not open windows of its own; new-window requests are decided in decide-policy.
+  g_signal_connect(m_view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  if (m_options.automation) {
+    g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
+  }
+
+  m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(m_window);
+  gtk_widget_set_name(m_window, config.window_label.c_str());
+  gtk_window_set_title(window, config.window_title.c_str());
+  gtk_window_set_default_size(window, config.window_width, config.window_height);
+  gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  gtk_window_set_role(window, config.window_label.c_str());
+  m_desktop.attach(window);
+  g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                     static_cast<gtk_shell*>(p)->m_desktop.attach(nullptr);
+                     static_cast<gtk_shell*>(p)->m_view = nullptr;
+                     static_cast<gtk_shell*>(p)->m_window = nullptr;
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
+  g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  install_menu_bar(GTK_BOX(box), window, m_view, m_desktop, config.product_name, config.version);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(m_window), box);
+  return unit{};
+}
+
+result<int> gtk_shell::run(const app_context& ctx, const command_table& commands, const data_dirs& dirs) {
+  m_ctx = &ctx;
+  m_commands = &commands;
+  m_server = std::make_unique<asset_server>(*ctx.assets, [] { return local_cloud_script_from_env(); });
+  if (auto built = build_view(dirs); !built) return fail("could not build the application: " + built.error());
+
+  gtk_widget_show_all(m_window);
+  gtk_widget_grab_focus(GTK_WIDGET(m_view));
+  // Under automation the driver navigates; a load of our own would race it.
+  if (!m_options.automation) {
+    const std::string start = std::string(k_origin) + ctx.config.start_page;
+    webkit_web_view_load_uri(m_view, start.c_str());
+  }
+  if (!m_options.self_test_script.empty()) {
+    g_timeout_add_seconds(static_cast<guint>(m_options.self_test_timeout_s), +[](gpointer p) -> gboolean {
+      static_cast<gtk_shell*>(p)->finish_self_test(2, "no verdict from the page in time");
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  gtk_main();
+  if (m_window != nullptr) gtk_widget_destroy(m_window);
+  return m_desktop.exit_code();
+}
+
+}  // namespace
+
+result<std::unique_ptr<app_shell>> make_app_shell(int& argc, char**& argv, shell_options options) {
+  g_set_prgname("com.nerith.studio");
+  if (!gtk_init_check(&argc, &argv)) return fail(std::string("cannot open the display"));
+  std::unique_ptr<app_shell> shell = std::make_unique<gtk_shell>(std::move(options), argv);
+  return shell;
+}
+
+}  // namespace nerith::host

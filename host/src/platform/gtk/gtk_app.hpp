@@ -1,0 +1,78 @@
+#pragma once
+// The GTK 3 + WebKitGTK shell. Private to this folder: nothing outside includes toolkit headers.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "gtk_handles.hpp"
+#include "platform/app_shell.hpp"
+
+namespace nerith::host {
+
+/// The desktop operations over the one GTK window.
+class gtk_desktop final : public desktop_services {
+ public:
+  void attach(GtkWindow* window) { m_window = window; }
+  GtkWindow* window() const { return m_window; }
+  /// Remembers state only the window-state events tell us.
+  void on_window_state(GdkWindowState state);
+  void on_configured() { m_pending_size.reset(); }
+  void set_exit_code(int code) { m_exit_code = code; }
+  int exit_code() const { return m_exit_code; }
+  void set_argv(char** argv) { m_argv = argv; }
+
+  bool is_maximized() override;
+  bool is_minimized() override;
+  bool is_fullscreen() override;
+  bool is_focused() override;
+  bool is_visible() override;
+  bool is_decorated() override;
+  bool is_resizable() override;
+  size_px inner_size_physical() override;
+  size_px outer_size_physical() override;
+  position_px inner_position_physical() override;
+  position_px outer_position_physical() override;
+  double scale_factor() override;
+  std::string title() override;
+  std::string theme() override;
+  std::optional<monitor_info> current_monitor() override;
+  std::optional<monitor_info> primary_monitor() override;
+  std::vector<monitor_info> monitors() override;
+  void maximize() override;
+  void unmaximize() override;
+  void set_fullscreen(bool on) override;
+  void set_inner_size(size_px logical) override;
+  void center() override;
+
+  void show_message(const message_request& request, std::function<void()> done) override;
+  void show_question(const message_request& request, bool yes_no,
+                     std::function<void(bool)> done) override;
+  void show_save_dialog(const save_request& request,
+                        std::function<void(std::optional<std::string>)> done) override;
+
+  void http_get(const std::string& url, std::size_t max_bytes,
+                std::function<void(result<std::string>)> done) override;
+  result<unit> open_with_system(const std::string& uri) override;
+  result<unit> restart() override;
+  void exit(int code) override;
+
+ private:
+  GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list
+  bool m_fullscreen = false;
+  bool m_minimized = false;
+  std::optional<size_px> m_pending_size;  // asked for, not yet confirmed by the window system
+  int m_exit_code = 0;
+  char** m_argv = nullptr;
+  g_object_ptr<SoupSession> m_http;
+};
+
+/// Installs the menu bar into `box` above the web view, wired to `window` and `view`.
+void install_menu_bar(GtkBox* box, GtkWindow* window, WebKitWebView* view, gtk_desktop& desktop,
+                      const std::string& product_name, const std::string& version);
+
+/// Shows a native message box for the page's alert() and confirm().
+gboolean handle_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, GtkWindow* parent);
+
+}  // namespace nerith::host

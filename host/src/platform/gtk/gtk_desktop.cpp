@@ -1,0 +1,228 @@
+// The window queries and changes the page may ask for, plus the system handoffs (links,
+// restart, exit, update download). All of it runs on the main thread.
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "gtk_app.hpp"
+
+namespace nerith::host {
+namespace {
+
+std::optional<monitor_info> describe(GdkMonitor* m) {
+  if (m == nullptr) return std::nullopt;
+  GdkRectangle geo{};
+  gdk_monitor_get_geometry(m, &geo);
+  const int scale = gdk_monitor_get_scale_factor(m);
+  const char* model = gdk_monitor_get_model(m);
+  return monitor_info{model != nullptr ? model : "",
+                      {geo.x * scale, geo.y * scale},
+                      {geo.width * scale, geo.height * scale},
+                      static_cast<double>(scale)};
+}
+
+GdkMonitor* monitor_of(GtkWindow* w) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return nullptr;
+  GdkWindow* gw = w != nullptr ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+  if (gw != nullptr) return gdk_display_get_monitor_at_window(display, gw);
+  return gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+void gtk_desktop::on_window_state(GdkWindowState state) {
+  m_fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  m_minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool gtk_desktop::is_maximized() { return gtk_window_is_maximized(m_window) != FALSE; }
+bool gtk_desktop::is_minimized() { return m_minimized; }
+bool gtk_desktop::is_fullscreen() { return m_fullscreen; }
+bool gtk_desktop::is_focused() { return gtk_window_is_active(m_window) != FALSE; }
+bool gtk_desktop::is_visible() { return gtk_widget_is_visible(GTK_WIDGET(m_window)) != FALSE; }
+bool gtk_desktop::is_decorated() { return gtk_window_get_decorated(m_window) != FALSE; }
+bool gtk_desktop::is_resizable() { return gtk_window_get_resizable(m_window) != FALSE; }
+
+double gtk_desktop::scale_factor() { return gtk_widget_get_scale_factor(GTK_WIDGET(m_window)); }
+
+size_px gtk_desktop::inner_size_physical() {
+  int w = 0;
+  int h = 0;
+  gtk_window_get_size(m_window, &w, &h);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+  return {w * s, h * s};
+}
+
+size_px gtk_desktop::outer_size_physical() {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(m_window));
+  if (gw == nullptr) return inner_size_physical();
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gw, &frame);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+  return {frame.width * s, frame.height * s};
+}
+
+position_px gtk_desktop::inner_position_physical() {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(m_window));
+  int x = 0;
+  int y = 0;
+  if (gw != nullptr) gdk_window_get_origin(gw, &x, &y);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+  return {x * s, y * s};
+}
+
+position_px gtk_desktop::outer_position_physical() {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(m_window, &x, &y);
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+  return {x * s, y * s};
+}
+
+std::string gtk_desktop::title() {
+  const char* t = gtk_window_get_title(m_window);
+  return t != nullptr ? t : "";
+}
+
+std::string gtk_desktop::theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return "light";
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
+  g_chars_ptr owned(name);
+  const bool dark_name = owned && g_str_has_suffix(owned.get(), "-dark");
+  return prefer_dark || dark_name ? "dark" : "light";
+}
+
+std::optional<monitor_info> gtk_desktop::current_monitor() { return describe(monitor_of(m_window)); }
+
+std::optional<monitor_info> gtk_desktop::primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* m = gdk_display_get_primary_monitor(display);
+  // Without a desktop session nobody names a primary monitor; the first one stands in.
+  return describe(m != nullptr ? m : gdk_display_get_monitor(display, 0));
+}
+
+std::vector<monitor_info> gtk_desktop::monitors() {
+  std::vector<monitor_info> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return out;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    if (auto m = describe(gdk_display_get_monitor(display, i))) out.push_back(*m);
+  }
+  return out;
+}
+
+void gtk_desktop::maximize() { gtk_window_maximize(m_window); }
+void gtk_desktop::unmaximize() { gtk_window_unmaximize(m_window); }
+
+void gtk_desktop::set_fullscreen(bool on) {
+  if (on) {
+    gtk_window_fullscreen(m_window);
+  } else {
+    gtk_window_unfullscreen(m_window);
+  }
+}
+
+void gtk_desktop::set_inner_size(size_px logical) {
+  gtk_window_resize(m_window, logical.width, logical.height);
+  m_pending_size = logical;
+}
+
+void gtk_desktop::center() {
+  GdkMonitor* m = monitor_of(m_window);
+  if (m == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(m, &area);
+  // A resize asked for just before is not reported by the window system yet; centre the size
+  // that is coming, not the one that is leaving.
+  int w = 0;
+  int h = 0;
+  if (m_pending_size) {
+    w = m_pending_size->width;
+    h = m_pending_size->height;
+  } else {
+    gtk_window_get_size(m_window, &w, &h);
+  }
+  gtk_window_move(m_window, area.x + std::max(0, (area.width - w) / 2),
+                  area.y + std::max(0, (area.height - h) / 2));
+}
+
+void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
+                           std::function<void(result<std::string>)> done) {
+  if (!m_http) m_http.reset(soup_session_new_with_options("timeout", 30, nullptr));
+  SoupMessage* msg = soup_message_new("GET", url.c_str());
+  if (msg == nullptr) {
+    done(fail("not a valid address: " + url));
+    return;
+  }
+  struct pending {
+    g_object_ptr<SoupMessage> msg;
+    std::size_t max_bytes;
+    std::function<void(result<std::string>)> done;
+  };
+  auto job = std::make_unique<pending>(pending{g_object_ptr<SoupMessage>(msg), max_bytes, std::move(done)});
+  soup_session_send_and_read_async(
+      m_http.get(), msg, G_PRIORITY_DEFAULT, nullptr,
+      +[](GObject* source, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<pending> job(static_cast<pending*>(data));
+        GError* raw_error = nullptr;
+        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &raw_error);
+        g_error_ptr error(raw_error);
+        handle<GBytes, g_bytes_unref> body(bytes);
+        if (error) return job->done(fail(std::string(error->message)));
+        const auto status = soup_message_get_status(job->msg.get());
+        if (status != SOUP_STATUS_OK) return job->done(fail("server answered " + std::to_string(status)));
+        gsize size = 0;
+        const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
+        if (size > job->max_bytes) return job->done(fail(std::string("answer is too large")));
+        job->done(std::string(data_ptr != nullptr ? data_ptr : "", size));
+      },
+      job.release());
+}
+
+result<unit> gtk_desktop::open_with_system(const std::string& uri) {
+  GError* raw = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
+    g_error_ptr error(raw);
+    return fail("cannot open " + uri + ": " + (error ? error->message : "no handler"));
+  }
+  return unit{};
+}
+
+result<unit> gtk_desktop::restart() {
+  // A fresh copy of this very executable with the same arguments; this one then leaves the event
+  // loop normally, so WebKit flushes local storage before the process ends.
+  g_chars_ptr self(g_file_read_link("/proc/self/exe", nullptr));
+  if (!self) return fail(std::string("cannot find this executable"));
+  std::vector<char*> args;
+  args.push_back(self.get());
+  for (char** a = m_argv != nullptr && m_argv[0] != nullptr ? m_argv + 1 : m_argv; a != nullptr && *a != nullptr; ++a) {
+    args.push_back(*a);
+  }
+  args.push_back(nullptr);
+  GError* raw = nullptr;
+  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &raw)) {
+    g_error_ptr error(raw);
+    return fail(std::string(error ? error->message : "spawn failed"));
+  }
+  exit(0);
+  return unit{};
+}
+
+void gtk_desktop::exit(int code) {
+  m_exit_code = code;
+  // Leaving from an idle callback lets the bridge deliver this call's answer first.
+  g_idle_add(+[](gpointer) -> gboolean {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+}  // namespace nerith::host
