@@ -399,7 +399,7 @@ describe('editors inside a project', () => {
         .update({ [column]: value })
         .eq('id', w.projectId);
       const after = await w.service.from('projects').select(column).eq('id', w.projectId).single();
-      const stored = (after.data as Record<string, unknown>)[column];
+      const stored = (after.data as unknown as Record<string, unknown>)[column];
       const expected = column === 'updated_at' ? new Date(value as string).getTime() : value;
       const got = column === 'updated_at' ? new Date(stored as string).getTime() : stored;
       if (allowed) expect(got).toEqual(expected);

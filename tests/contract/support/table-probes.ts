@@ -352,7 +352,7 @@ export async function storedMarker(
     .eq(key, keyValue as string)
     .maybeSingle();
   if (error) throw new Error(`reading ${table} failed: ${error.message}`);
-  return data === null ? undefined : (data as Row)[probe.markerColumn];
+  return data === null ? undefined : (data as unknown as Row)[probe.markerColumn];
 }
 
 export function sameValue(a: unknown, b: unknown): boolean {
