@@ -1,0 +1,105 @@
+/** Writers and pages: account set-up through the cloud, and the steps a writer takes on screen. */
+import { randomUUID } from 'node:crypto';
+import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { expect } from 'vitest';
+import type { Page } from 'playwright-core';
+import type { Cloud } from './app';
+import { followVerifyLink, waitForLink } from './outbox';
+
+export interface Writer {
+  username: string;
+  email: string;
+  password: string;
+}
+
+export function newWriter(): Writer {
+  const tag = randomUUID().replace(/-/g, '').slice(0, 10);
+  return { username: `w_${tag}`, email: `w_${tag}@example.test`, password: `pw-${tag}` };
+}
+
+function nodeClient(cloud: Cloud): SupabaseClient {
+  return createClient(cloud.url, cloud.anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+}
+
+/** An account that can sign in, made through the cloud as the sign-up form would. */
+export async function createAccount(cloud: Cloud, writer: Writer): Promise<void> {
+  const client = nodeClient(cloud);
+  const { data, error } = await client.auth.signUp({
+    email: writer.email,
+    password: writer.password,
+    options: { data: { username: writer.username } },
+  });
+  if (error) throw new Error(`sign-up failed: ${error.message}`);
+  if (!data.session) await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
+}
+
+/** A project owned by the writer, created through the cloud. */
+export async function createProject(cloud: Cloud, writer: Writer, title: string): Promise<string> {
+  const client = nodeClient(cloud);
+  const signedIn = await client.auth.signInWithPassword({ email: writer.email, password: writer.password });
+  if (signedIn.error) throw new Error(`sign-in failed: ${signedIn.error.message}`);
+  const { data, error } = await client
+    .from('projects')
+    .insert({ title, user_id: signedIn.data.user.id })
+    .select('id')
+    .single();
+  if (error) throw new Error(`project insert failed: ${error.message}`);
+  return String((data as { id: unknown }).id);
+}
+
+/** A fresh start: no session, no preferences, the sign-in screen. */
+export async function freshStart(page: Page, baseUrl: string): Promise<void> {
+  await page.goto(baseUrl + '/');
+  await page.evaluate(() => window.localStorage.clear());
+  await page.goto(baseUrl + '/');
+  await page.getByTestId('sign-in-book').waitFor();
+}
+
+export async function openBook(page: Page): Promise<void> {
+  await page.getByTestId('sign-in-book').hover();
+  await page.locator('[data-testid="sign-in-book"][data-open="true"]').waitFor();
+}
+
+export async function submit(page: Page): Promise<void> {
+  await page.locator('form.auth-form button[type="submit"]').click();
+}
+
+export async function signInWith(page: Page, identifier: string, password: string): Promise<void> {
+  await openBook(page);
+  await page.locator('input[name="identifier"]').fill(identifier);
+  await page.locator('input[name="password"]').fill(password);
+  await submit(page);
+}
+
+/** The notice dialog's message, after waiting for it to open. */
+export async function noticeMessage(page: Page): Promise<string> {
+  const message = page.getByTestId('notice-message');
+  await message.waitFor();
+  return (await message.textContent()) ?? '';
+}
+
+export async function closeNotice(page: Page): Promise<void> {
+  await page.getByRole('dialog').locator('.modal-button--primary').click();
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+}
+
+export async function waitForShell(page: Page): Promise<void> {
+  await page.locator('.app-authenticated-shell').waitFor();
+}
+
+export async function signOut(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Sign out', exact: true }).click();
+  await page.getByTestId('sign-in-book').waitFor();
+}
+
+export function expectPath(page: Page, path: string): void {
+  expect(new URL(page.url()).pathname).toBe(path);
+}
+
+/** Asks for a reset mail through the cloud and opens its link on the served page. */
+export async function openResetLink(page: Page, baseUrl: string, cloud: Cloud, writer: Writer): Promise<void> {
+  const { error } = await nodeClient(cloud).auth.resetPasswordForEmail(writer.email);
+  if (error) throw new Error(`reset request failed: ${error.message}`);
+  const landing = await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'recovery'));
+  await page.goto(`${baseUrl}/${landing.hash}`);
+}
