@@ -1,0 +1,349 @@
+#include "realtime/hub.hpp"
+
+#include <boost/asio/post.hpp>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "realtime/change_feed.hpp"
+
+namespace nerith::realtime {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* k_watch_sql = "select realtime.nerith_watch($1, $2)";
+constexpr const char* k_can_join_sql = "select realtime.nerith_can_join($1, $2, $3)";
+constexpr const char* k_visible_sql =
+    "select realtime.nerith_visible($1, $2, $3::boolean, $4::jsonb, "
+    "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n), "
+    "array(select v from jsonb_array_elements_text($6::jsonb) with ordinality e(v, n) order by n))";
+constexpr const char* k_columns_sql =
+    "select coalesce(jsonb_agg(jsonb_build_object('name', a.attname, 'type', t.typname) "
+    "order by a.attnum), '[]')::text from pg_attribute a join pg_type t on t.oid = a.atttypid "
+    "where a.attrelid = format('%I.%I', $1::text, $2::text)::regclass and a.attnum > 0 "
+    "and not a.attisdropped";
+
+bool known_role(const std::string& r) {
+  return r == "anon" || r == "authenticated" || r == "service_role";
+}
+
+// Policies read the subject and role, not when the token was minted; leaving the timestamps
+// out lets every socket of one writer share one check.
+std::string claims_key(const common::auth_context& c) {
+  json j = json::parse(c.claims_json.empty() ? "{}" : c.claims_json, nullptr, false);
+  if (!j.is_object()) j = json::object();
+  j.erase("exp");
+  j.erase("iat");
+  if (!j.contains("role")) j["role"] = c.role;
+  return j.dump();
+}
+
+std::string v1_frame(const std::string& topic, const std::string& event,
+                     const std::string& payload) {
+  return "{\"topic\":" + json(topic).dump() + ",\"event\":" + json(event).dump() +
+         ",\"payload\":" + payload + ",\"ref\":null,\"join_ref\":null}";
+}
+
+std::string v2_frame(const std::string& topic, const std::string& event,
+                     const std::string& payload) {
+  return "[null,null," + json(topic).dump() + "," + json(event).dump() + "," + payload + "]";
+}
+
+void send_to(const std::shared_ptr<subscription>& s, const std::shared_ptr<const std::string>& v1,
+             const std::shared_ptr<const std::string>& v2, bool v2_binary) {
+  auto out = s->out.lock();
+  if (!out) return;
+  if (s->version == protocol_version::v2) {
+    if (v2) out->send(v2, v2_binary);
+  } else if (v1) {
+    out->send(v1, false);
+  }
+}
+
+}  // namespace
+
+bool binding::wants(const std::string& schema_name, const std::string& table_name,
+                    const std::string& type) const {
+  if (event != "*" && event != type) return false;
+  if (schema != "*" && schema != schema_name) return false;
+  if (!table.empty() && table != "*" && table != table_name) return false;
+  return true;
+}
+
+common::auth_context subscription::caller() const {
+  std::lock_guard lock(m_caller_mutex);
+  return m_caller;
+}
+
+void subscription::set_caller(common::auth_context c) {
+  std::lock_guard lock(m_caller_mutex);
+  m_caller = std::move(c);
+}
+
+hub::hub(db::pool& pool, std::string listen_conninfo, const common::authenticator& auth,
+         hub_limits limits)
+    : m_pool(pool), m_auth(auth), m_limits(limits) {
+  m_feed = std::make_unique<change_feed>(*this, std::move(listen_conninfo));
+}
+
+hub::hub(db::pool& pool, const common::authenticator& auth, hub_limits limits)
+    : m_pool(pool), m_auth(auth), m_limits(limits) {}
+
+hub::~hub() {
+  m_feed.reset();
+  m_workers.join();
+}
+
+std::string hub::next_presence_ref() {
+  // Unique per hub; clients only compare them.
+  return "P" + std::to_string(next_id());
+}
+
+void hub::run_db(std::function<void()> task) {
+  boost::asio::post(m_workers, std::move(task));
+}
+
+std::string hub::watch(const std::string& schema, const std::string& table) {
+  auto lease = m_pool.acquire();
+  if (!lease) return "database unavailable";
+  const std::array<db::param, 2> p = {schema, table.empty() ? "*" : table};
+  auto r = lease.value()->exec(k_watch_sql, p);
+  if (!r) return r.error().message;
+  return std::string(r->value(0, 0));
+}
+
+bool hub::can_join_private(const std::string& topic, const common::auth_context& caller) {
+  if (!known_role(caller.role) || caller.role == "anon") return false;
+  auto lease = m_pool.acquire();
+  if (!lease) return false;
+  db::connection& c = *lease.value();
+  if (!c.exec_script("begin")) return false;
+  const std::array<db::param, 3> p = {topic, caller.role, claims_key(caller)};
+  auto r = c.exec(k_can_join_sql, p);
+  (void)c.exec_script("rollback");
+  return r && r->count() == 1 && r->value(0, 0) == "t";
+}
+
+void hub::add(const std::shared_ptr<subscription>& s) {
+  std::lock_guard lock(m_mutex);
+  m_topics[s->topic].subs.push_back(s);
+}
+
+void hub::remove(const std::shared_ptr<subscription>& s) {
+  presence_table::diff d;
+  {
+    std::lock_guard lock(m_mutex);
+    auto it = m_topics.find(s->topic);
+    if (it == m_topics.end()) return;
+    auto& subs = it->second.subs;
+    std::erase(subs, s);
+    d = it->second.presence.untrack(s->id);
+    if (subs.empty() && it->second.presence.empty()) m_topics.erase(it);
+  }
+  if (!d.empty()) send_diff(s->topic, d);
+}
+
+void hub::send_diff(const std::string& topic, const presence_table::diff& d) {
+  const std::string payload = d.to_json().dump();
+  auto v1 = std::make_shared<const std::string>(v1_frame(topic, "presence_diff", payload));
+  auto v2 = std::make_shared<const std::string>(v2_frame(topic, "presence_diff", payload));
+  std::vector<std::shared_ptr<subscription>> targets;
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_topics.find(topic); it != m_topics.end()) targets = it->second.subs;
+  }
+  for (const auto& s : targets) send_to(s, v1, v2, false);
+}
+
+void hub::track(const subscription& s, const json& record) {
+  presence_table::diff d;
+  {
+    std::lock_guard lock(m_mutex);
+    d = m_topics[s.topic].presence.track(s.id, s.presence_key, record, next_presence_ref());
+  }
+  send_diff(s.topic, d);
+}
+
+void hub::untrack(const subscription& s) {
+  presence_table::diff d;
+  {
+    std::lock_guard lock(m_mutex);
+    auto it = m_topics.find(s.topic);
+    if (it == m_topics.end()) return;
+    d = it->second.presence.untrack(s.id);
+  }
+  if (!d.empty()) send_diff(s.topic, d);
+}
+
+json hub::presence_state(const std::string& topic) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_topics.find(topic);
+  return it == m_topics.end() ? json::object() : it->second.presence.state();
+}
+
+void hub::broadcast(const subscription& from, const user_broadcast& b) {
+  std::shared_ptr<const std::string> v1;
+  std::shared_ptr<const std::string> v2;
+  bool v2_binary = true;
+  if (b.encoding == payload_encoding::json) {
+    const json inner = json::parse(b.payload, nullptr, false);
+    const std::string payload =
+        json{{"type", "broadcast"}, {"event", b.event}, {"payload", inner}}.dump();
+    v1 = std::make_shared<const std::string>(v1_frame(from.topic, "broadcast", payload));
+    if (auto bin = encode_broadcast(from.topic, b.event, "", b.encoding, b.payload)) {
+      v2 = std::make_shared<const std::string>(std::move(*bin));
+    } else {
+      v2 = std::make_shared<const std::string>(v2_frame(from.topic, "broadcast", payload));
+      v2_binary = false;
+    }
+  } else if (auto bin = encode_broadcast(from.topic, b.event, "", b.encoding, b.payload)) {
+    // Raw bytes have no JSON form, so only binary-speaking clients can receive them.
+    v2 = std::make_shared<const std::string>(std::move(*bin));
+  }
+  std::vector<std::shared_ptr<subscription>> targets;
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_topics.find(from.topic); it != m_topics.end()) targets = it->second.subs;
+  }
+  for (const auto& s : targets) {
+    if (s->id == from.id && !from.broadcast_self) continue;
+    send_to(s, v1, v2, v2_binary);
+  }
+}
+
+std::shared_ptr<const json> hub::columns_of(db::connection& c, const std::string& schema,
+                                            const std::string& table) {
+  const std::string key = schema + "." + table;
+  {
+    std::lock_guard lock(m_columns_mutex);
+    if (auto it = m_columns.find(key); it != m_columns.end()) return it->second;
+  }
+  const std::array<db::param, 2> p = {schema, table};
+  auto r = c.exec(k_columns_sql, p);
+  if (!r || r->count() == 0) return std::make_shared<const json>(json::array());
+  auto cols = std::make_shared<const json>(json::parse(r->value(0, 0)));
+  std::lock_guard lock(m_columns_mutex);
+  m_columns[key] = cols;
+  return cols;
+}
+
+common::result<common::unit, std::string> hub::deliver(const row_change& c) {
+  struct candidate {
+    std::shared_ptr<subscription> sub;
+    std::vector<std::int64_t> ids;
+    common::auth_context caller;
+  };
+  // The row a filter looks at: the new one, or for a delete the old one.
+  const json& filtered_row = c.type == "DELETE" ? c.old_record : c.record;
+  std::vector<candidate> candidates;
+  {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [topic, state] : m_topics) {
+      for (const auto& s : state.subs) {
+        std::vector<std::int64_t> ids;
+        for (const auto& b : s->bindings) {
+          if (b.wants(c.schema, c.table, c.type) &&
+              (!b.filter || b.filter->matches(filtered_row))) {
+            ids.push_back(b.id);
+          }
+        }
+        if (!ids.empty()) candidates.push_back({s, std::move(ids), {}});
+      }
+    }
+  }
+  if (candidates.empty()) return common::unit{};
+
+  // One visibility check per distinct caller, all in one round trip.
+  std::map<std::string, std::size_t> group_of;
+  json roles = json::array();
+  json claims = json::array();
+  for (auto& cand : candidates) {
+    cand.caller = cand.sub->caller();
+    if (!known_role(cand.caller.role)) continue;
+    const std::string key = cand.caller.role + "\n" + claims_key(cand.caller);
+    if (group_of.emplace(key, roles.size()).second) {
+      roles.push_back(cand.caller.role);
+      claims.push_back(claims_key(cand.caller));
+    }
+  }
+
+  auto lease = m_pool.acquire();
+  if (!lease) return common::fail(std::string("database unavailable"));
+  db::connection& conn = *lease.value();
+  const auto columns = columns_of(conn, c.schema, c.table);
+  if (!conn.exec_script("begin")) return common::fail(std::string("database unavailable"));
+  const bool deleted = c.type == "DELETE";
+  const std::array<db::param, 6> p = {c.schema,
+                                      c.table,
+                                      deleted ? "true" : "false",
+                                      (deleted ? c.old_record : c.record).dump(),
+                                      roles.dump(),
+                                      claims.dump()};
+  auto r = conn.exec(k_visible_sql, p);
+  (void)conn.exec_script("rollback");
+  if (!r) {
+    if (!conn.healthy() || r.error().sqlstate.starts_with("08")) {
+      return common::fail(r.error().message);
+    }
+    // A table dropped or changed under us: this change cannot be shown to anyone.
+    std::fprintf(stderr, "realtime: change on %s.%s skipped: %s\n", c.schema.c_str(),
+                 c.table.c_str(), r.error().message.c_str());
+    return common::unit{};
+  }
+  // "{t,f,t}" in the order of `roles`.
+  std::vector<bool> visible;
+  for (char ch : r->value(0, 0)) {
+    if (ch == 't') visible.push_back(true);
+    if (ch == 'f') visible.push_back(false);
+  }
+
+  json data = {
+      {"schema", c.schema}, {"table", c.table},    {"commit_timestamp", c.commit_timestamp},
+      {"type", c.type},     {"columns", *columns}, {"errors", nullptr}};
+  if (c.type != "DELETE") data["record"] = c.record;
+  if (c.type != "INSERT") data["old_record"] = c.old_record;
+  const std::string data_text = data.dump();
+
+  for (const auto& cand : candidates) {
+    if (!known_role(cand.caller.role)) continue;
+    const std::size_t g = group_of.at(cand.caller.role + "\n" + claims_key(cand.caller));
+    if (g >= visible.size() || !visible[g]) continue;
+    auto out = cand.sub->out.lock();
+    if (!out) continue;
+    std::string payload = "{\"ids\":" + json(cand.ids).dump() + ",\"data\":" + data_text + "}";
+    auto frame = std::make_shared<const std::string>(
+        cand.sub->version == protocol_version::v2
+            ? v2_frame(cand.sub->topic, "postgres_changes", payload)
+            : v1_frame(cand.sub->topic, "postgres_changes", payload));
+    out->send(frame, false);
+  }
+  return common::unit{};
+}
+
+void hub::rewatch_all() {
+  {
+    std::lock_guard lock(m_columns_mutex);
+    m_columns.clear();
+  }
+  std::set<std::pair<std::string, std::string>> tables;
+  {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [topic, state] : m_topics) {
+      for (const auto& s : state.subs) {
+        for (const auto& b : s->bindings) tables.emplace(b.schema, b.table);
+      }
+    }
+  }
+  for (const auto& [schema, table] : tables) (void)watch(schema, table);
+}
+
+std::size_t hub::channel_count() {
+  std::lock_guard lock(m_mutex);
+  std::size_t n = 0;
+  for (const auto& [topic, state] : m_topics) n += state.subs.size();
+  return n;
+}
+
+}  // namespace nerith::realtime

@@ -1,0 +1,181 @@
+#pragma once
+// The realtime hub: the shared state behind /realtime/v1/websocket. It owns the channel
+// registry (who joined which topic, presence), the change feed that turns committed row changes
+// into postgres_changes messages, and a small worker pool for the database checks a join needs,
+// so no socket's thread ever waits on PostgreSQL.
+//
+// How the server hands over a socket:
+//
+//   // in the HTTP listener, once it has read a request for /realtime/v1/websocket that is a
+//   // WebSocket upgrade (boost::beast::websocket::is_upgrade(req)):
+//   hub.accept(stream.release_socket(), std::move(req));
+//
+// accept() authenticates the `apikey` URL parameter (or the `apikey` / `x-api-key` header),
+// answers 401 without upgrading when it is missing or wrong, and otherwise completes the
+// handshake and serves the socket on the socket's own executor until it closes. It returns at
+// once. The hub must outlive the io_context that runs the sockets it accepted.
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/http_types.hpp"
+#include "db/pool.hpp"
+#include "realtime/presence.hpp"
+#include "realtime/protocol.hpp"
+#include "realtime/row_filter.hpp"
+
+namespace nerith::realtime {
+
+/// Where one socket's outgoing frames go. The WebSocket session implements it; tests use a fake.
+class sink {
+ public:
+  virtual ~sink() = default;
+  /// Queues a frame; safe from any thread.
+  virtual void send(std::shared_ptr<const std::string> frame, bool binary) = 0;
+  /// Runs `fn` in this socket's own sequence, never at the same time as its message handling.
+  virtual void post(std::function<void()> fn) = 0;
+};
+
+/// One postgres_changes binding of a join, as the client asked for it plus the id we gave it.
+struct binding {
+  std::int64_t id = 0;
+  std::string event;   // "*", "INSERT", "UPDATE", "DELETE"
+  std::string schema;  // "*" for every schema
+  std::string table;   // empty or "*" for every table of the schema
+  std::optional<row_filter> filter;
+  nlohmann::json echo;  // the client's binding object, echoed back with "id" added
+
+  bool wants(const std::string& schema_name, const std::string& table_name,
+             const std::string& type) const;
+};
+
+/// A user broadcast as it travels: its payload stays in the encoding the sender chose.
+struct user_broadcast {
+  std::string event;
+  payload_encoding encoding = payload_encoding::json;
+  std::string payload;  // JSON text, or raw bytes
+};
+
+/// One joined channel of one socket.
+struct subscription {
+  std::uint64_t id = 0;
+  std::string topic;  // "realtime:<name>"
+  std::string join_ref;
+  protocol_version version = protocol_version::v1;
+  std::weak_ptr<sink> out;
+  bool broadcast_self = false;
+  bool broadcast_ack = false;
+  bool presence_enabled = false;
+  std::string presence_key;
+  std::vector<binding> bindings;  // fixed once joined
+
+  /// The caller whose policies decide what this channel may see; a token refresh replaces it.
+  common::auth_context caller() const;
+  void set_caller(common::auth_context c);
+
+ private:
+  mutable std::mutex m_caller_mutex;
+  common::auth_context m_caller;
+};
+
+/// A committed row change, as the capture trigger recorded it.
+struct row_change {
+  std::string schema;
+  std::string table;
+  std::string type;  // INSERT, UPDATE, DELETE
+  nlohmann::json record;
+  nlohmann::json old_record;
+  std::string commit_timestamp;
+};
+
+/// Limits that keep one socket from hurting the others.
+struct hub_limits {
+  std::size_t queue_frames = 4096;              // queued frames per socket before it is dropped
+  std::size_t queue_bytes = 32 * 1024 * 1024;   // queued bytes per socket before it is dropped
+  std::size_t message_bytes = 4 * 1024 * 1024;  // largest frame a client may send
+  std::size_t channels_per_socket = 100;
+};
+
+class change_feed;
+
+class hub {
+ public:
+  /// `listen_conninfo` opens the hub's own connection for LISTEN; `pool` serves the checks.
+  hub(db::pool& pool, std::string listen_conninfo, const common::authenticator& auth,
+      hub_limits limits = {});
+  /// A hub without a change feed (broadcast and presence only); for tests.
+  hub(db::pool& pool, const common::authenticator& auth, hub_limits limits = {});
+  ~hub();
+  hub(const hub&) = delete;
+  hub& operator=(const hub&) = delete;
+
+  /// Takes over an upgraded connection (see the top of this file).
+  void accept(boost::asio::ip::tcp::socket socket,
+              boost::beast::http::request<boost::beast::http::string_body> upgrade_request);
+
+  const common::authenticator& auth() const { return m_auth; }
+  const hub_limits& limits() const { return m_limits; }
+  std::uint64_t next_id() { return m_next_id.fetch_add(1); }
+  /// A fresh presence reference.
+  std::string next_presence_ref();
+
+  /// Runs a blocking database task on the hub's workers.
+  void run_db(std::function<void()> task);
+  /// Starts capturing a table's changes: "ok", "missing", "not_published" or an error text.
+  std::string watch(const std::string& schema, const std::string& table);
+  /// May `caller` join the private channel `topic`? (Policies on realtime.messages decide.)
+  bool can_join_private(const std::string& topic, const common::auth_context& caller);
+
+  /// Registers a joined channel.
+  void add(const std::shared_ptr<subscription>& s);
+  /// Forgets a channel and announces its presence leaving.
+  void remove(const std::shared_ptr<subscription>& s);
+  /// Sends a broadcast to the channel's other members (and to the sender if it asked to).
+  void broadcast(const subscription& from, const user_broadcast& b);
+  /// Presence of one subscription; both announce a presence_diff to the whole channel.
+  void track(const subscription& s, const nlohmann::json& record);
+  void untrack(const subscription& s);
+  /// The channel's presence state, for presence_state after a join.
+  nlohmann::json presence_state(const std::string& topic);
+
+  /// Delivers one committed change to every subscriber that asked for it and may see the row.
+  /// Fails (and delivers nothing) when the database cannot answer; the caller retries.
+  common::result<common::unit, std::string> deliver(const row_change& c);
+  /// Re-registers the capture of every table someone listens to (after a database restart).
+  void rewatch_all();
+  /// Channels currently joined, across all sockets.
+  std::size_t channel_count();
+
+ private:
+  struct topic_state {
+    std::vector<std::shared_ptr<subscription>> subs;
+    presence_table presence;
+  };
+  void send_diff(const std::string& topic, const presence_table::diff& d);
+  std::shared_ptr<const nlohmann::json> columns_of(db::connection& c, const std::string& schema,
+                                                   const std::string& table);
+
+  db::pool& m_pool;
+  const common::authenticator& m_auth;
+  hub_limits m_limits;
+  std::atomic<std::uint64_t> m_next_id{1};
+  std::mutex m_mutex;  // guards m_topics
+  std::unordered_map<std::string, topic_state> m_topics;
+  std::mutex m_columns_mutex;
+  std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_columns;
+  boost::asio::thread_pool m_workers{2};
+  std::unique_ptr<change_feed> m_feed;  // last: stops first
+};
+
+}  // namespace nerith::realtime
