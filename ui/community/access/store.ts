@@ -52,8 +52,9 @@ export interface EventContext {
 
 interface EventContextState {
   context: EventContext | null;
-  /** The project whose context is being loaded or shown. */
+  /** The project (and writer) whose context is being loaded or shown. */
   pendingProjectId: string | null;
+  pendingUserId: string | null;
   load(cloud: SupabaseClient, projectId: string | null, userId: string | null): Promise<void>;
   /** The canvas's own project load also hands the event over. */
   publish(context: EventContext): void;
@@ -67,12 +68,15 @@ function textOrNull(value: unknown): string | null {
 export const useEventContext = create<EventContextState>((set, get) => ({
   context: null,
   pendingProjectId: null,
+  pendingUserId: null,
   async load(cloud, projectId, userId) {
     if (!projectId || !userId) {
-      set({ context: null, pendingProjectId: null });
+      set({ context: null, pendingProjectId: null, pendingUserId: null });
       return;
     }
-    set({ pendingProjectId: projectId });
+    // Another project's restrictions must not apply while this one loads.
+    if (get().context?.projectId !== projectId) set({ context: null });
+    set({ pendingProjectId: projectId, pendingUserId: userId });
     const empty: EventContext = {
       projectId,
       eventSettings: null,
@@ -103,11 +107,11 @@ export const useEventContext = create<EventContextState>((set, get) => ({
     } catch {
       /* a failed load leaves no restrictions */
     }
-    if (get().pendingProjectId !== projectId) return;
+    if (get().pendingProjectId !== projectId || get().pendingUserId !== userId) return;
     set({ context: next });
   },
   publish(context) {
     if (get().pendingProjectId === context.projectId) set({ context });
   },
-  clear: () => set({ context: null, pendingProjectId: null }),
+  clear: () => set({ context: null, pendingProjectId: null, pendingUserId: null }),
 }));

@@ -111,3 +111,15 @@ describe('sign-out reset', () => {
     expect(failed).toEqual(['broken']);
   });
 });
+
+describe('reset link in the address', () => {
+  it.each([
+    ['#access_token=a&refresh_token=b&type=recovery', true],
+    ['#access_token=a&type=signup', false],
+    ['#error=access_denied&error_code=otp_expired', false],
+    ['', false],
+  ])('%j opens the new-password form: %s', async (hash, expected) => {
+    const { addressIsRecoveryLink } = await import('./store');
+    expect(addressIsRecoveryLink(hash)).toBe(expected);
+  });
+});

@@ -33,10 +33,19 @@ interface FrameState {
   resetSurfaces(): void;
 }
 
+/**
+ * A reset link puts `type=recovery` in the address fragment. The cloud client
+ * reports it with an event too, but reading it here as well means the
+ * new-password form shows even if that event fires before the frame listens.
+ */
+export function addressIsRecoveryLink(hash: string): boolean {
+  return new URLSearchParams(hash.replace(/^#/, '')).get('type') === 'recovery';
+}
+
 export const useFrame = create<FrameState>((set, get) => ({
   session: null,
   loading: true,
-  recoveringPassword: false,
+  recoveringPassword: typeof window !== 'undefined' && addressIsRecoveryLink(window.location.hash),
   activeTab: 'canvas',
   settingsOpen: false,
   welcomeOpen: false,

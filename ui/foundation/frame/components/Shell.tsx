@@ -3,7 +3,7 @@
  * The fixed top bar is the complete form; the other positions share the same
  * parts and differ in the layout classes the themes stylesheet builds on.
  */
-import { useCallback } from 'react';
+import { useCallback, useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router-dom';
 import type { Session, SupabaseClient } from '@supabase/supabase-js';
@@ -39,6 +39,12 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
   const isRail = !floating && (position === 'left' || position === 'right');
   const labelMode = !floating && !isRail ? layout.navLabelMode : 'icons_hover';
   const goHome = useCallback(() => navigate('/'), [navigate]);
+
+  // The floating island has no bar to collapse; a bar hidden before the switch
+  // is shown again when the appearance returns to fixed.
+  useEffect(() => {
+    if (floating) setBarVisible(true);
+  }, [floating, setBarVisible]);
 
   const nav = (placement: NavPlacement) => (
     <NavBar

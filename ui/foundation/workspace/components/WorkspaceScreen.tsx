@@ -3,7 +3,7 @@ import { useCallback, type ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
-import type { AccessLevel } from '../../../community/access';
+import { isEventEnded, useEventContext, type AccessLevel } from '../../../community/access';
 import { TABS, type TabId } from '../../frame/tabs';
 import { useWorkspaceGate } from '../useWorkspaceGate';
 import './workspace.css';
@@ -13,6 +13,9 @@ export interface TabScreenProps {
   userId: string;
   projectId: string;
   access: AccessLevel;
+  /** Readers, and everyone once the project's event has ended, only look. */
+  wikiReadOnly: boolean;
+  blueprintReadOnly: boolean;
 }
 
 /**
@@ -38,13 +41,23 @@ export function WorkspaceScreen(props: { cloud: SupabaseClient; userId: string; 
   const navigate = useNavigate();
   const leave = useCallback(() => navigate('/', { replace: true }), [navigate]);
   const status = useWorkspaceGate(props.cloud, props.userId, id, leave);
+  const context = useEventContext((s) => (s.context?.projectId === id ? s.context : null));
+  const ended = context !== null && isEventEnded(context.eventStatus, context.eventEndDate);
+  const readOnly = props.access === 'viewer' || ended;
 
   if (status !== 'ok') return <div className="workspace-opening">{t('frame.opening_project')}</div>;
   const Screen = TAB_SCREENS[props.activeTab];
   return (
     <div className="project-workspace-root" data-project-id={id}>
       {Screen ? (
-        <Screen cloud={props.cloud} userId={props.userId} projectId={id} access={props.access} />
+        <Screen
+          cloud={props.cloud}
+          userId={props.userId}
+          projectId={id}
+          access={props.access}
+          wikiReadOnly={readOnly}
+          blueprintReadOnly={readOnly}
+        />
       ) : (
         <PendingTab tab={props.activeTab} />
       )}
