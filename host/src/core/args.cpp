@@ -96,10 +96,10 @@ result<std::string> bytes_arg(const json& args, std::string_view name) {
   std::string out;
   out.reserve(v->size());
   for (const auto& b : *v) {
-    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
+    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
       return fail(arg_error(name, "an array of integers from 0 to 255"));
     }
-    out.push_back(static_cast<char>(b.get<std::uint64_t>()));
+    out.push_back(static_cast<char>(b.get<std::int64_t>()));
   }
   return out;
 }

@@ -57,9 +57,7 @@ result<fs::path> file_scope::check(std::string_view requested) const {
       if (resolved(normal.parent_path()) != it->second) return fail(refused());
       std::error_code ec;
       // The picked name itself turned into a link since the dialog: refuse rather than follow.
-      if (fs::is_symlink(normal, ec) && resolved(normal) != it->second / normal.filename()) {
-        return fail(refused());
-      }
+      if (fs::is_symlink(normal, ec)) return fail(refused());
       return normal;
     }
   }
