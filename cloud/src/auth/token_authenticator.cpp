@@ -1,0 +1,27 @@
+#include "auth/token_authenticator.hpp"
+
+#include "auth/jwt.hpp"
+
+namespace nerith::auth {
+
+common::result<common::auth_context, std::string> token_authenticator::from_token(
+    const std::string& token) const {
+  auto verified = jwt_verify(token, m_secret, unix_now());
+  if (!verified) return common::fail(verified.error());
+  nlohmann::json claims = std::move(verified).value();
+  if (!claims.contains("role")) claims["role"] = "anon";
+  if (!claims["role"].is_string()) return common::fail(std::string("invalid JWT: role is not text"));
+  const auto role = claims["role"].get<std::string>();
+  if (role != "anon" && role != "authenticated" && role != "service_role") {
+    return common::fail(std::string("invalid JWT: role \"") + role + "\" is not allowed");
+  }
+  common::auth_context ctx;
+  ctx.role = role;
+  if (auto sub = claims.find("sub"); sub != claims.end() && sub->is_string()) {
+    ctx.user_id = sub->get<std::string>();
+  }
+  ctx.claims_json = claims.dump();
+  return ctx;
+}
+
+}  // namespace nerith::auth

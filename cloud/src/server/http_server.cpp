@@ -1,0 +1,189 @@
+#include "server/http_server.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace nerith::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto k_idle_timeout = std::chrono::seconds(120);
+constexpr auto k_body_timeout = std::chrono::seconds(600);
+
+class session : public std::enable_shared_from_this<session> {
+ public:
+  session(tcp::socket socket, const router& r) : m_stream(std::move(socket)), m_router(r) {
+    beast::error_code ec;
+    const auto remote = m_stream.socket().remote_endpoint(ec);
+    m_client = ec ? std::string() : remote.address().to_string();
+  }
+
+  void start() { read_header(); }
+
+ private:
+  void read_header() {
+    m_parser.emplace();
+    m_parser->header_limit(64 * 1024);
+    m_stream.expires_after(k_idle_timeout);
+    http::async_read_header(m_stream, m_buffer, *m_parser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->on_header(ec);
+                            });
+  }
+
+  void on_header(beast::error_code ec) {
+    if (ec) return fail_request(ec);
+    auto& head = m_parser->get();
+    const std::string target(head.target());
+    const std::size_t limit = m_router.body_limit(target);
+    m_parser->body_limit(limit);
+    if (const auto length = m_parser->content_length(); length && *length > limit) {
+      return reply(m_router.too_large(to_request(false)), false);
+    }
+    if (beast::iequals(head[http::field::expect], "100-continue")) {
+      // Clients that ask first (curl with large uploads) wait for this before sending.
+      auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+      http::async_write(m_stream, *cont, [self = shared_from_this(), cont](beast::error_code e, std::size_t) {
+        if (e) return self->close();
+        self->read_body();
+      });
+      return;
+    }
+    read_body();
+  }
+
+  void read_body() {
+    m_stream.expires_after(k_body_timeout);
+    http::async_read(m_stream, m_buffer, *m_parser,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->on_body(ec);
+                     });
+  }
+
+  void fail_request(beast::error_code ec) {
+    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        ec == asio::error::connection_reset) {
+      return close();
+    }
+    if (ec == http::error::body_limit) return reply(m_router.too_large(to_request(false)), false);
+    // Anything else is a request we could not parse: say so and drop the connection, since
+    // where the next request starts is unknown.
+    common::http_response bad =
+        style_error(error_style::plain, 400, "bad_request", "Malformed HTTP request: " + ec.message());
+    reply(std::move(bad), false);
+  }
+
+  void on_body(beast::error_code ec) {
+    if (ec) return fail_request(ec);
+    const bool keep = m_parser->get().keep_alive();
+    common::http_response res = m_router.handle(to_request(true));
+    reply(std::move(res), keep);
+  }
+
+  common::http_request to_request(bool with_body) {
+    auto& head = m_parser->get();
+    common::http_request req;
+    req.method = std::string(head.method_string());
+    const std::string target(head.target());
+    const auto q = target.find('?');
+    req.path = target.substr(0, q);
+    req.query = q == std::string::npos ? std::string() : target.substr(q + 1);
+    for (const auto& field : head) {
+      std::string name(field.name_string());
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      // Repeated headers are joined the way HTTP defines it, so Prefer parts are all kept.
+      auto [it, inserted] = req.headers.try_emplace(name, std::string(field.value()));
+      if (!inserted) it->second += ", " + std::string(field.value());
+    }
+    if (with_body) req.body = std::move(head.body());
+    req.client_address = m_client;
+    m_is_head = head.method() == http::verb::head;
+    return req;
+  }
+
+  void reply(common::http_response res, bool keep_alive) {
+    auto out = std::make_shared<http::response<http::string_body>>();
+    out->version(11);
+    out->result(static_cast<unsigned>(res.status));
+    for (auto& [name, value] : res.headers) out->insert(name, value);
+    out->keep_alive(keep_alive);
+    const bool no_body = res.status == 204 || res.status == 304 || (res.status >= 100 && res.status < 200);
+    if (!no_body) {
+      const auto size = res.body.size();
+      if (!m_is_head) out->body() = std::move(res.body);
+      out->content_length(size);
+    }
+    m_stream.expires_after(k_idle_timeout);
+    http::async_write(m_stream, *out,
+                      [self = shared_from_this(), out, keep_alive](beast::error_code ec, std::size_t) {
+                        if (ec || !keep_alive) return self->close();
+                        self->read_header();
+                      });
+  }
+
+  void close() {
+    beast::error_code ec;
+    m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  }
+
+  beast::tcp_stream m_stream;
+  beast::flat_buffer m_buffer;
+  std::optional<http::request_parser<http::string_body>> m_parser;
+  const router& m_router;
+  std::string m_client;
+  bool m_is_head = false;
+};
+
+}  // namespace
+
+struct http_server::impl {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  asio::signal_set signals{io, SIGINT, SIGTERM};
+  const router* routes = nullptr;
+
+  void accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (!ec) std::make_shared<session>(std::move(socket), *routes)->start();
+      accept();
+    });
+  }
+};
+
+http_server::http_server(std::uint16_t port) : m_impl(std::make_unique<impl>()) {
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  m_impl->acceptor.open(endpoint.protocol());
+  m_impl->acceptor.set_option(asio::socket_base::reuse_address(true));
+  m_impl->acceptor.bind(endpoint);
+  m_impl->acceptor.listen(asio::socket_base::max_listen_connections);
+}
+
+http_server::~http_server() = default;
+
+std::uint16_t http_server::port() const { return m_impl->acceptor.local_endpoint().port(); }
+
+void http_server::run(const router& r, int threads) {
+  m_impl->routes = &r;
+  m_impl->signals.async_wait([this](beast::error_code, int) { stop(); });
+  m_impl->accept();
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back([this] { m_impl->io.run(); });
+  m_impl->io.run();
+  for (auto& t : workers) t.join();
+}
+
+void http_server::stop() { m_impl->io.stop(); }
+
+}  // namespace nerith::server

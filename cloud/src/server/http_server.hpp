@@ -1,0 +1,28 @@
+#pragma once
+// The HTTP/1.1 listener on 127.0.0.1. All Boost.Beast code of the server lives behind this
+// header, in one translation unit, so the rest of the cloud compiles quickly.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "server/router.hpp"
+
+namespace nerith::server {
+
+class http_server {
+ public:
+  /// Binds and listens on 127.0.0.1:port (0 = any free port); throws if the port is taken.
+  explicit http_server(std::uint16_t port);
+  ~http_server();
+  std::uint16_t port() const;
+  /// Serves until SIGINT/SIGTERM or stop(); `threads` run the handlers, which may block on
+  /// the database.
+  void run(const router& r, int threads);
+  void stop();
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace nerith::server
