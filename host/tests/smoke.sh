@@ -1,2 +1,155 @@
-#!/bin/sh
-exit 1
+#!/usr/bin/env bash
+# Smoke test of the real nerith-studio under a virtual display:
+#   1. the embedded page loads, the bridge answers a granted call and refuses an ungranted one,
+#      bad arguments come back as errors, the local cloud script carries its config; a
+#      screenshot of the window is kept;
+#   2. a second launch on the same data folder reads what the first stored in localStorage;
+#   3. a page that reports failure makes the host exit non-zero (the verdict is not decorative).
+# Usage: smoke.sh <nerith-studio> <artifacts-dir>
+set -euo pipefail
+
+host="$1"
+artifacts="$2"
+
+if [ -z "${NERITH_SMOKE_DISPLAY:-}" ]; then
+  # Always our own display, so a developer's session or a parallel test cannot interfere.
+  exec xvfb-run -a -s "-screen 0 1280x800x24" env NERITH_SMOKE_DISPLAY=1 "$0" "$@"
+fi
+
+work="$(mktemp -d /tmp/nerith-host-smoke-XXXXXX)"
+host_pid=""
+cleanup() {
+  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$artifacts"
+token="smoke-$RANDOM-$RANDOM"
+printf '{"url":"http://127.0.0.1:54321","anonKey":"anon-%s","serviceRoleKey":"must-not-leak"}\n' "$token" \
+  >"$work/cloud.json"
+
+# Shared by every page script: report({pass, detail}) ends the run with that verdict.
+prelude='const report = (pass, detail) => window.webkit.messageHandlers.nerithSelfTest.postMessage({ pass, detail });
+const failures = [];
+const expect = (ok, what) => { if (!ok) failures.push(what); };
+const errorOf = (p) => p.then(() => "resolved", (e) => e.message);
+const rendered = () => new Promise((resolve) => {
+  const root = document.getElementById("root");
+  if (!root) return resolve(false);
+  if (root.childElementCount > 0) return resolve(true);
+  new MutationObserver((_, obs) => { obs.disconnect(); resolve(true); }).observe(root, { childList: true });
+});'
+
+cat >"$work/bridge.js" <<JS
+$prelude
+(async () => {
+  try {
+    const host = window.__NERITH_HOST__;
+    expect(typeof host === "object" && typeof host.invoke === "function", "bridge object present");
+    expect(document.title === "Nerith Studio", "page title: " + document.title);
+    expect(location.href.startsWith("nerith://localhost/"), "origin: " + location.href);
+    const version = await host.invoke("app:version");
+    expect(version === "0.3.10", "granted call answered: " + version);
+    const size = await host.invoke("window:inner_size");
+    expect(size.width > 0 && size.height > 0, "window size: " + JSON.stringify(size));
+    expect(await errorOf(host.invoke("window:minimize")) === "operation not permitted: window:minimize",
+      "ungranted call refused");
+    expect(await errorOf(host.invoke("window:set_size", { width: "wide", height: 600 })) ===
+      "argument 'width' must be a number", "bad argument named");
+    expect(await errorOf(host.invoke("set_app_icon_variant", { variant: null })) ===
+      "command not available in this build: set_app_icon_variant", "own command not built in yet");
+    const outside = await errorOf(host.invoke("fs:write_file", { path: "/etc/nerith-smoke", contents: [1] }));
+    expect(outside.startsWith("path outside the allowed folders"), "write outside the scope refused: " + outside);
+    const big = "x".repeat(2 * 1024 * 1024);
+    expect((await errorOf(host.invoke("window:title", { pad: big }))).includes("too large"), "oversized call refused");
+    expect(await host.invoke("window:title") === "Nerith Studio", "host still answers after refusals");
+    const cloud = window.__NERITH_LOCAL_CLOUD__;
+    expect(cloud && cloud.anonKey === "anon-$token" && !("serviceRoleKey" in cloud), "local cloud config: " + JSON.stringify(cloud));
+    const route = await fetch("/project/42");
+    expect(route.ok && (await route.text()).includes('id="root"'), "interface route answered with the page");
+    // A new-window link is taken from the page: the window stays on the application.
+    const a = document.createElement("a");
+    a.href = "https://nerith.invalid/"; a.target = "_blank"; a.textContent = "out";
+    document.body.appendChild(a);
+    let prevented = false;
+    document.addEventListener("click", (ev) => { prevented = ev.defaultPrevented; });
+    a.click();
+    a.remove();
+    expect(prevented, "new-window link handed to the system");
+    await host.invoke("app:name");
+    expect(location.href.startsWith("nerith://localhost/"), "window did not navigate");
+    localStorage.setItem("nerith-smoke", "$token");
+    expect(await rendered(), "interface rendered into #root");
+    report(failures.length === 0, failures.length ? failures.join("; ") : "bridge, refusals and page ok");
+  } catch (e) {
+    report(false, "exception: " + e);
+  }
+})();
+JS
+
+cat >"$work/storage.js" <<JS
+$prelude
+(async () => {
+  const stored = localStorage.getItem("nerith-smoke");
+  report(stored === "$token", "localStorage after restart: " + stored);
+})();
+JS
+
+cat >"$work/verdict.js" <<JS
+$prelude
+report(false, "this page fails on purpose");
+JS
+
+# launch <script> <hold-file or empty>; sets host_pid, output in $work/out.
+launch() {
+  : >"$work/out"
+  NERITH_HOST_DATA_DIR="$work/data" NERITH_LOCAL_CLOUD_CONFIG="$work/cloud.json" \
+    NERITH_HOST_SELF_TEST="$1" NERITH_HOST_SELF_TEST_HOLD="$2" NERITH_HOST_SELF_TEST_TIMEOUT=60 \
+    timeout 90 "$host" >"$work/out" 2>"$work/err" &
+  host_pid=$!
+}
+
+finish() {
+  local status=0
+  wait "$host_pid" || status=$?
+  host_pid=""
+  cat "$work/out"
+  return $status
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- host stderr ---" >&2
+  tail -n 30 "$work/err" >&2 || true
+  exit 1
+}
+
+# 1. bridge, with the screenshot taken while the host waits on its hold file.
+launch "$work/bridge.js" "$work/hold"
+for _ in $(seq 1 900); do
+  grep -q '^self-test:' "$work/out" && break
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^self-test:' "$work/out" || fail "no verdict from the first launch"
+shot="$artifacts/host-window.png"
+import -window root "$shot" || fail "screenshot failed"
+touch "$work/hold"
+status=0; finish || status=$?
+[ "$status" = 0 ] || fail "first launch exited $status"
+colours="$(convert "$shot" -format '%k' info:)"
+[ "$colours" -gt 16 ] || fail "screenshot is nearly blank ($colours colours)"
+echo "screenshot: $shot ($colours colours)"
+
+# 2. the value stored by launch 1 is there after a restart.
+launch "$work/storage.js" ""
+status=0; finish || status=$?
+[ "$status" = 0 ] || fail "second launch exited $status"
+
+# 3. a failing page fails the run.
+launch "$work/verdict.js" ""
+status=0; finish || status=$?
+[ "$status" = 1 ] || fail "a failing page made the host exit $status, not 1"
+
+echo "host smoke test passed"
