@@ -325,9 +325,18 @@ struct service::impl {
         return error_response(req, {422, "user_already_exists", "User already registered"});
       }
       // A trigger of the application (its profile row, say) refused the account. Its own
-      // words travel with the error: the sign-up screen tells a taken username apart by them.
+      // words travel with the error: the sign-up screen tells a taken username apart by
+      // them. A refusal is answered as a client error, because the client library replaces
+      // the message of every 5xx answer with an empty one.
       auto err = db_failure(e);
       err.message = "Database error saving new user: " + err.message;
+      if (e.sqlstate.rfind("23", 0) == 0) {
+        err.status = 409;
+        err.code = "conflict";
+      } else if (e.sqlstate == "P0001") {
+        err.status = 400;
+        err.code = "validation_failed";
+      }
       return error_response(req, err);
     }
     auto ident = run(c, sql::insert_identity, {user_id, email});

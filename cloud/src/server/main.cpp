@@ -94,6 +94,7 @@ int run(const server::options& opt) {
   auth_cfg.api_origin = url;
   auth_cfg.site_url = opt.site_url;
   auth_cfg.outbox_dir = opt.data_dir / "outbox";
+  auth_cfg.refresh_reuse_seconds = opt.refresh_reuse_seconds;
   const auto limit = [&](double per_window) { return auth::rate_limit{per_window, opt.rate_burst}; };
   auth_cfg.token_limit = limit(opt.rate_token);
   auth_cfg.signup_limit = limit(opt.rate_signup);

@@ -23,6 +23,7 @@ std::string usage() {
          "  --site-url URL            where e-mail links lead by default (nerith://localhost/)\n"
          "  --threads N               request threads (8)\n"
          "  --pool-size N             PostgreSQL connections (16)\n"
+         "  --refresh-reuse-seconds N a swapped refresh token still works this long (10)\n"
          "  --rate-limit-token N      sign-ins and refreshes per 5 minutes per address (150)\n"
          "  --rate-limit-signup N     sign-ups per 5 minutes per address (30)\n"
          "  --rate-limit-recover N    reset mails per 5 minutes per address (30)\n"
@@ -74,6 +75,10 @@ common::result<options, std::string> parse_options(const std::vector<std::string
       if (!whole(o.port, 0, 65535)) return common::fail("--port must be 0..65535");
     } else if (flag == "--threads") {
       if (!whole(o.threads, 1, 256)) return common::fail("--threads must be 1..256");
+    } else if (flag == "--refresh-reuse-seconds") {
+      if (!whole(o.refresh_reuse_seconds, 0, 86400)) {
+        return common::fail("--refresh-reuse-seconds must be 0..86400");
+      }
     } else if (flag == "--pool-size") {
       if (!whole(o.pool_size, 1, 500)) return common::fail("--pool-size must be 1..500");
     } else if (flag.rfind("--rate-limit-", 0) == 0 && limits.count(flag.substr(13))) {

@@ -23,6 +23,8 @@ struct options {
   double rate_recover = 30;
   double rate_verify = 30;
   double rate_burst = 30;
+  // How long a swapped refresh token still works (two tabs refreshing at once).
+  int refresh_reuse_seconds = 10;
   std::size_t body_limit = 8u << 20;
   std::size_t storage_body_limit = 64u << 20;
 };
