@@ -1,6 +1,7 @@
 #include "rest/plan.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -27,14 +28,15 @@ api_error no_write_column(const std::string& table, const std::string& column) {
                              "' in the schema cache");
 }
 
-/// Output keys and aliases become quoted identifiers in SQL. Quoting alone keeps them inert;
-/// refusing quotes and control characters keeps them readable, and PostgreSQL would silently
-/// cut names past 63 bytes.
+/// Output keys chosen by the caller (aliases, JSON path keys) are the one piece of request text
+/// that names something in the statement: a column alias, always quoted. They are held to
+/// identifier characters (letters, digits, `_`, `$`, `-`, and any non-ASCII letter) so even
+/// quoted they can carry no syntax, and to 63 bytes, past which PostgreSQL would cut them.
 bool valid_output_name(const std::string& n) {
   if (n.empty() || n.size() > 63) return false;
-  return std::none_of(n.begin(), n.end(), [](char c) {
+  return std::all_of(n.begin(), n.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f || c == '"';
+    return u >= 0x80 || std::isalnum(u) != 0 || c == '_' || c == '$' || c == '-';
   });
 }
 
@@ -539,6 +541,11 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
     auto r = plan_call(cat, p, req, body);
     if (!r) return fail(r.error());
     if (p.root.table == nullptr) {
+      for (const scoped_paging& pg : req.paging) {
+        if (!pg.path.empty()) return fail(not_embedded(pg.path));
+        if (pg.limit) p.root.limit = pg.limit;
+        if (pg.offset) p.root.offset = pg.offset;
+      }
       // Scalar results take no select list, filters or ordering.
       if (!req.filters.empty() || !req.orders.empty() || (req.select_given && !req.select.empty())) {
         return fail(err("PGRST100", "failed to parse filter",

@@ -512,7 +512,8 @@ statement build_call(const plan& p) {
     st.text = "SELECT NULL::bigint AS \"total\", 1::bigint AS \"n\", NULL::text AS \"body\", " + call +
               " AS \"result\"" + from;
   } else if (fn.returns == return_kind::scalar && !fn.returns_set) {
-    st.text = "SELECT NULL::bigint AS \"total\", 1::bigint AS \"n\", to_json(" + call + ")::text AS \"body\"" + from;
+    st.text = "SELECT NULL::bigint AS \"total\", 1::bigint AS \"n\", COALESCE(to_json(" + call +
+              ")::text, 'null') AS \"body\"" + from;
   } else if (fn.returns == return_kind::scalar) {
     std::string tail;
     std::optional<long> limit = p.root.limit;
