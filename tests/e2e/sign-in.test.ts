@@ -95,7 +95,9 @@ describe('signing in and out', () => {
 
     const landing = await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'recovery'));
     expect(landing.hash).toContain('type=recovery');
-    // The cloud sends the browser to its configured site; here the page is served elsewhere.
+    // The cloud sends the browser to its configured site; here the page is served
+    // elsewhere. A mail link opens a fresh page, not a jump within the open one.
+    await page.goto('about:blank');
     await page.goto(`${baseUrl}/${landing.hash}`);
     await page.getByRole('heading', { name: 'Choose a new password' }).waitFor();
     await page.getByLabel('New password', { exact: true }).fill(newPassword);

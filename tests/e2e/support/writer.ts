@@ -3,6 +3,7 @@ import { randomUUID } from 'node:crypto';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
+import WebSocket from 'ws';
 import type { Cloud } from './app';
 import { followVerifyLink, waitForLink } from './outbox';
 
@@ -18,7 +19,11 @@ export function newWriter(): Writer {
 }
 
 function nodeClient(cloud: Cloud): SupabaseClient {
-  return createClient(cloud.url, cloud.anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  // Node 20 has no WebSocket of its own; the client wants one even if no channel is opened.
+  return createClient(cloud.url, cloud.anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
+  });
 }
 
 /** An account that can sign in, made through the cloud as the sign-up form would. */
@@ -101,5 +106,7 @@ export async function openResetLink(page: Page, baseUrl: string, cloud: Cloud, w
   const { error } = await nodeClient(cloud).auth.resetPasswordForEmail(writer.email);
   if (error) throw new Error(`reset request failed: ${error.message}`);
   const landing = await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'recovery'));
+  // A mail link opens a fresh page, not a jump within the open one.
+  await page.goto('about:blank');
   await page.goto(`${baseUrl}/${landing.hash}`);
 }

@@ -28,6 +28,8 @@ interface AuthScreenState extends AuthFields {
   mode: AuthMode;
   busy: boolean;
   notice: Notice | null;
+  /** Runs when the open notice is closed (the end of a password reset waits for it). */
+  afterNotice: (() => void) | null;
   setField<K extends keyof AuthFields>(field: K, value: AuthFields[K]): void;
   setMode(mode: AuthMode): void;
   /** Switches between sign-in and sign-up, clearing what belongs to the other form. */
@@ -54,6 +56,7 @@ export const useAuthScreen = create<AuthScreenState>((set, get) => {
     mode: 'signIn',
     busy: false,
     notice: null,
+    afterNotice: null,
     setField: (field, value) => set({ [field]: value } as Partial<AuthFields>),
     setMode: (mode) => set({ mode }),
     toggleSignUp: () =>
@@ -64,8 +67,12 @@ export const useAuthScreen = create<AuthScreenState>((set, get) => {
         confirmPassword: '',
         acceptedLegal: false,
       })),
-    closeNotice: () => set({ notice: null }),
-    reset: () => set({ ...EMPTY_FIELDS, mode: 'signIn', busy: false, notice: null }),
+    closeNotice: () => {
+      const after = get().afterNotice;
+      set({ notice: null, afterNotice: null });
+      after?.();
+    },
+    reset: () => set({ ...EMPTY_FIELDS, mode: 'signIn', busy: false, notice: null, afterNotice: null }),
 
     async submit(onPasswordUpdated) {
       const s = get();
@@ -96,8 +103,9 @@ export const useAuthScreen = create<AuthScreenState>((set, get) => {
           return busy(async () => {
             const result = await updatePassword(requireCloud(), s.password);
             if (result.ok) {
-              set({ mode: 'signIn', password: '', confirmPassword: '' });
-              onPasswordUpdated();
+              // The reset link already signed the writer in: once they have read
+              // the confirmation, recovery ends and the application opens.
+              set({ mode: 'signIn', password: '', confirmPassword: '', afterNotice: onPasswordUpdated });
             }
             return result.notice;
           });

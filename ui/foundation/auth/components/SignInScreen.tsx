@@ -23,6 +23,10 @@ export function SignInScreen({ recovering, onRecoveryFinished }: SignInScreenPro
   const closeNotice = useAuthScreen((s) => s.closeNotice);
   const setMode = useAuthScreen((s) => s.setMode);
 
+  // The screen's state lives as long as the screen: a notice or half-typed
+  // password must not greet the next visitor after a sign-out.
+  useEffect(() => () => useAuthScreen.getState().reset(), []);
+
   useEffect(() => {
     if (recovering) {
       setMode('newPassword');

@@ -1,0 +1,39 @@
+/** The desktop host as the interface sees it. */
+export {
+  isInsideHost,
+  invokeHost,
+  listenHost,
+  NotInsideHostError,
+  type HostBridge,
+  type HostCommand,
+  type HostCommandMap,
+  type HostEventMap,
+  type DialogFilter,
+  type PhysicalSize,
+} from './bridge';
+export { hostWindow, type HostWindowApi } from './window';
+export {
+  WINDOW_PRESETS,
+  WINDOW_PRESET_LABEL_KEYS,
+  DEFAULT_WINDOW_PRESET,
+  WINDOW_PREFERENCES_KEY,
+  WINDOW_PREFERENCES_VERSION,
+  normalizeWindowPreset,
+  migrateWindowPreferences,
+  useWindowPreferences,
+  applyWindowPreset,
+  chooseWindowPreset,
+  applyStartupWindowPreset,
+  type WindowPreset,
+  type WindowPreferences,
+  type ApplyWindowPresetDeps,
+} from './windowPreset';
+export {
+  openWithSystem,
+  saveFile,
+  bytesToBase64,
+  setBrowserEnvironment,
+  type BrowserEnvironment,
+  type SaveFileOptions,
+  type SaveFileOutcome,
+} from './system';
