@@ -3,10 +3,15 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <iostream>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#ifdef NERITH_HAVE_REALTIME
+#include "realtime/hub.hpp"
+#endif
 
 namespace nerith::server {
 
@@ -22,7 +27,8 @@ constexpr auto k_body_timeout = std::chrono::seconds(600);
 
 class session : public std::enable_shared_from_this<session> {
  public:
-  session(tcp::socket socket, const router& r) : m_stream(std::move(socket)), m_router(r) {
+  session(tcp::socket socket, const router& r, realtime::hub* hub)
+      : m_stream(std::move(socket)), m_router(r), m_hub(hub) {
     beast::error_code ec;
     const auto remote = m_stream.socket().remote_endpoint(ec);
     m_client = ec ? std::string() : remote.address().to_string();
@@ -45,6 +51,9 @@ class session : public std::enable_shared_from_this<session> {
     if (ec) return fail_request(ec);
     auto& head = m_parser->get();
     const std::string target(head.target());
+    if (beast::websocket::is_upgrade(head) && target.rfind("/realtime/v1/", 0) == 0) {
+      return upgrade();
+    }
     const std::size_t limit = m_router.body_limit(target);
     m_parser->body_limit(limit);
     if (const auto length = m_parser->content_length(); length && *length > limit) {
@@ -60,6 +69,18 @@ class session : public std::enable_shared_from_this<session> {
       return;
     }
     read_body();
+  }
+
+  // The realtime hub takes the socket over; this session ends here.
+  void upgrade() {
+#ifdef NERITH_HAVE_REALTIME
+    if (m_hub != nullptr) {
+      m_stream.expires_never();
+      m_hub->accept(m_stream.release_socket(), m_parser->release());
+      return;
+    }
+#endif
+    reply(style_error(error_style::plain, 404, "not_found", "Realtime is not available"), false);
   }
 
   void read_body() {
@@ -141,6 +162,7 @@ class session : public std::enable_shared_from_this<session> {
   beast::flat_buffer m_buffer;
   std::optional<http::request_parser<http::string_body>> m_parser;
   const router& m_router;
+  realtime::hub* m_hub;
   std::string m_client;
   bool m_is_head = false;
 };
@@ -152,11 +174,12 @@ struct http_server::impl {
   tcp::acceptor acceptor{io};
   asio::signal_set signals{io, SIGINT, SIGTERM};
   const router* routes = nullptr;
+  realtime::hub* hub = nullptr;
 
   void accept() {
     acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted) return;
-      if (!ec) std::make_shared<session>(std::move(socket), *routes)->start();
+      if (!ec) std::make_shared<session>(std::move(socket), *routes, hub)->start();
       accept();
     });
   }
@@ -171,6 +194,8 @@ http_server::http_server(std::uint16_t port) : m_impl(std::make_unique<impl>()) 
 }
 
 http_server::~http_server() = default;
+
+void http_server::set_realtime(realtime::hub* hub) { m_impl->hub = hub; }
 
 std::uint16_t http_server::port() const { return m_impl->acceptor.local_endpoint().port(); }
 

@@ -7,6 +7,10 @@
 
 #include "server/router.hpp"
 
+namespace nerith::realtime {
+class hub;
+}
+
 namespace nerith::server {
 
 class http_server {
@@ -15,6 +19,9 @@ class http_server {
   explicit http_server(std::uint16_t port);
   ~http_server();
   std::uint16_t port() const;
+  /// WebSocket upgrades below /realtime/v1/ go to this hub (it must outlive the server);
+  /// without one they are answered 404.
+  void set_realtime(realtime::hub* hub);
   /// Serves until SIGINT/SIGTERM or stop(); `threads` run the handlers, which may block on
   /// the database.
   void run(const router& r, int threads);

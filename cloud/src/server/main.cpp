@@ -21,6 +21,9 @@
 #ifdef NERITH_HAVE_STORAGE
 #include "storage/service.hpp"
 #endif
+#ifdef NERITH_HAVE_REALTIME
+#include "realtime/hub.hpp"
+#endif
 
 namespace {
 
@@ -85,10 +88,17 @@ int run(const server::options& opt) {
   }
 
   db::pool pool(opt.pg_conninfo, static_cast<std::size_t>(opt.pool_size));
+  auth::token_authenticator authn(keys->jwt_secret);
+#ifdef NERITH_HAVE_REALTIME
+  // Declared before the listener: sockets it accepted may still run while the listener's
+  // io_context winds down.
+  realtime::hub realtime_hub(pool, opt.pg_conninfo, authn);
+#endif
   server::http_server listener(static_cast<std::uint16_t>(opt.port));
   const std::string url = "http://127.0.0.1:" + std::to_string(listener.port());
-
-  auth::token_authenticator authn(keys->jwt_secret);
+#ifdef NERITH_HAVE_REALTIME
+  listener.set_realtime(&realtime_hub);
+#endif
   auth::settings auth_cfg;
   auth_cfg.jwt_secret = keys->jwt_secret;
   auth_cfg.api_origin = url;
