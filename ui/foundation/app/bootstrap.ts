@@ -10,6 +10,7 @@ import {
   persistWorkspaceRoute,
   syncRestoreWorkspacePathFromStorage,
 } from '../route-memory';
+import { applyStartupWindowPreset } from '../host';
 import { installConsoleNoiseFilter } from './consoleNoise';
 
 export function bootstrap(): void {
@@ -21,11 +22,13 @@ export function bootstrap(): void {
   // start-up still comes back here.
   if (isWorkspacePath(window.location.pathname)) persistWorkspaceRoute(window.location.pathname);
 
-  // Window preset of the desktop host: the host module provides
-  // applyStartupWindowPreset(isDashboardPath, hasRememberedWorkspace); it is
-  // called here once that module is part of the build.
-  void isDashboardPath;
-  void peekWorkspaceRouteRecovery;
+  // The stored window size, decided from where the page opened before the
+  // workspace restore below changes the address.
+  const openedOnDashboard = isDashboardPath(window.location.pathname);
+  const remembered = peekWorkspaceRouteRecovery() !== null;
+  void applyStartupWindowPreset(openedOnDashboard, remembered).catch((error: unknown) =>
+    console.error('[window] applyWindowPreset failed', error),
+  );
 
   installConsoleNoiseFilter();
   syncRestoreWorkspacePathFromStorage();

@@ -9,7 +9,7 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { SignInScreen } from '../../auth';
 import { installHostWorkspaceRoutePersistence, persistWorkspaceRoute, isWorkspacePath } from '../../route-memory';
-import { isInsideHost } from '../../hostBridge';
+import { isInsideHost } from '../../host';
 import { returnToProject, startSessionGate, type Navigator } from '../authEvents';
 import { useFrame } from '../store';
 import { loadProfilePreferences, subscribeWriterFeeds } from '../userSession';
