@@ -28,7 +28,8 @@ shell_options read_options(int argc, char** argv) {
   // Test-only hooks come from the environment so a packaged launch cannot be talked into them
   // by a crafted command line from a desktop file or link.
   if (const char* s = std::getenv("NERITH_HOST_SELF_TEST"); s != nullptr) o.self_test_script = s;
-  if (const char* s = std::getenv("NERITH_HOST_SELF_TEST_HOLD"); s != nullptr) o.self_test_hold_file = s;
+  if (const char* s = std::getenv("NERITH_HOST_SELF_TEST_HOLD"); s != nullptr)
+    o.self_test_hold_file = s;
   if (const char* s = std::getenv("NERITH_HOST_SELF_TEST_TIMEOUT"); s != nullptr) {
     const int t = std::atoi(s);
     if (t > 0) o.self_test_timeout_s = t;
@@ -63,11 +64,13 @@ int main(int argc, char** argv) {
 
   auto built = build_app_context_on_startup_thread(ctx);
   if (!built) {
-    std::cerr << "nerith-studio: unable to create a thread with an 8 MiB stack: " << built.error() << "\n";
+    std::cerr << "nerith-studio: unable to create a thread with an 8 MiB stack: " << built.error()
+              << "\n";
     return 1;
   }
   if (!built.value()) {
-    std::cerr << "nerith-studio: failed to build the application context: " << built.value().error() << "\n";
+    std::cerr << "nerith-studio: failed to build the application context: " << built.value().error()
+              << "\n";
     return k_context_failure_status;
   }
 

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     }
     const std::string sym = "nerith_asset_" + std::to_string(i);
     cpp << "extern \"C\" const unsigned char " << sym << "[];\n"
-        << "__asm__(\".section .rodata\\n.balign 16\\n.type " << sym << ", @object\\n" << sym
-        << ":\\n.incbin \\\"" << blob.string() << "\\\"\\n.previous\\n\");\n";
+        << "__asm__(\".section .rodata\\n.balign 16\\n.type " << sym << ", @object\\n"
+        << sym << ":\\n.incbin \\\"" << blob.string() << "\\\"\\n.previous\\n\");\n";
     table << "    {" << c_string(entries[i].key) << ", " << sym << ", " << packed->size() << "u, "
           << raw.size() << "u},\n";
   }

@@ -75,8 +75,8 @@ result<double> number_arg(const json& args, std::string_view name, double min, d
   if (!v->is_number()) return fail(arg_error(name, "a number"));
   const double d = v->get<double>();
   if (!std::isfinite(d) || d < min || d > max) {
-    return fail(arg_error(name, "between " + std::to_string(static_cast<long long>(min)) +
-                                    " and " + std::to_string(static_cast<long long>(max))));
+    return fail(arg_error(name, "between " + std::to_string(static_cast<long long>(min)) + " and " +
+                                    std::to_string(static_cast<long long>(max))));
   }
   return d;
 }

@@ -24,7 +24,9 @@ int hex_value(char ch) {
   return -1;
 }
 
-request_error bad_request(std::string message) { return {400, std::move(message)}; }
+request_error bad_request(std::string message) {
+  return {400, std::move(message)};
+}
 
 }  // namespace
 
@@ -82,13 +84,15 @@ result<std::string, request_error> request_path(std::string_view uri) {
 asset_table::asset_table(std::span<const embedded_asset> assets) : m_assets(assets) {}
 
 const embedded_asset* asset_table::find(std::string_view path) const {
-  const auto it = std::lower_bound(m_assets.begin(), m_assets.end(), path,
-                                   [](const embedded_asset& a, std::string_view p) { return a.path < p; });
+  const auto it =
+      std::lower_bound(m_assets.begin(), m_assets.end(), path,
+                       [](const embedded_asset& a, std::string_view p) { return a.path < p; });
   if (it == m_assets.end() || it->path != path) return nullptr;
   return &*it;
 }
 
-asset_server::asset_server(const asset_table& table, std::function<std::string()> local_cloud_script)
+asset_server::asset_server(const asset_table& table,
+                           std::function<std::string()> local_cloud_script)
     : m_table(table), m_local_cloud_script(std::move(local_cloud_script)) {}
 
 result<asset_response, request_error> asset_server::respond(std::string_view uri) const {

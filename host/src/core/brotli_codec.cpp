@@ -7,11 +7,13 @@ namespace nerith::host {
 
 result<std::string> brotli_compress(std::string_view raw) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()), '\0');
-  if (out.empty()) out.resize(16);  // the bound is 0 only for absurd sizes; empty input still needs a byte
+  if (out.empty())
+    out.resize(16);  // the bound is 0 only for absurd sizes; empty input still needs a byte
   std::size_t out_size = out.size();
-  const bool ok = BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-      reinterpret_cast<const uint8_t*>(raw.data()), &out_size, reinterpret_cast<uint8_t*>(out.data()));
+  const bool ok =
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                            raw.size(), reinterpret_cast<const uint8_t*>(raw.data()), &out_size,
+                            reinterpret_cast<uint8_t*>(out.data()));
   if (!ok) return fail(std::string("brotli compression failed"));
   out.resize(out_size);
   return out;

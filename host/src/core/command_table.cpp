@@ -10,9 +10,8 @@ void command_table::add(std::string name, handler_fn handler) {
 }
 
 void command_table::add_sync(std::string name, sync_handler_fn handler) {
-  add(std::move(name), [h = std::move(handler)](const json& args, reply_fn reply) {
-    reply(h(args));
-  });
+  add(std::move(name),
+      [h = std::move(handler)](const json& args, reply_fn reply) { reply(h(args)); });
 }
 
 bool command_table::contains(std::string_view name) const {

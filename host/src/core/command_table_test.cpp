@@ -30,7 +30,8 @@ class dispatch_test : public testing::Test {
       m_last_args = args;
       return json(nullptr);
     });
-    m_table.add_sync("window:title", [](const json&) -> call_result { return json("Nerith Studio"); });
+    m_table.add_sync("window:title",
+                     [](const json&) -> call_result { return json("Nerith Studio"); });
     m_table.add_sync("window:center", [](const json&) -> call_result {
       throw std::runtime_error("display went away");
     });

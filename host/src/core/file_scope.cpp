@@ -48,7 +48,9 @@ result<fs::path> file_scope::check(std::string_view requested) const {
   }
   if (requested.find('\0') != std::string_view::npos) return fail(std::string("path contains NUL"));
   const auto normal = raw.lexically_normal();
-  const auto refused = [&] { return "path outside the allowed folders: " + std::string(requested); };
+  const auto refused = [&] {
+    return "path outside the allowed folders: " + std::string(requested);
+  };
 
   {
     std::lock_guard lock(m_mutex);

@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view k_prefix = "window.__NERITH_LOCAL_CLOUD__ = ";
 constexpr std::size_t k_max_config_bytes = 64 * 1024;
 
-std::string script_for(const std::string& value) { return std::string(k_prefix) + value + ";\n"; }
+std::string script_for(const std::string& value) {
+  return std::string(k_prefix) + value + ";\n";
+}
 }  // namespace
 
 std::string local_cloud_script_from_json(std::string_view config_text) {

@@ -25,8 +25,8 @@ TEST(local_cloud_script, passes_only_the_two_public_fields) {
 }
 
 TEST(local_cloud_script, anything_unusable_becomes_null) {
-  for (const char* text : {"", "not json", "[]", R"({"url":"http://x"})", R"({"url":1,"anonKey":"k"})",
-                           R"({"url":"http://x","anonKey":null})"}) {
+  for (const char* text : {"", "not json", "[]", R"({"url":"http://x"})",
+                           R"({"url":1,"anonKey":"k"})", R"({"url":"http://x","anonKey":null})"}) {
     EXPECT_TRUE(assigned(local_cloud_script_from_json(text)).is_null()) << text;
   }
 }

@@ -37,30 +37,51 @@ bool shell_open_target_allowed(std::string_view target) {
 
 permission_table default_permissions(std::string_view main_window) {
   permission_table t;
-  const auto grant_all = [&](std::string_view facility, std::initializer_list<std::string_view> ops) {
+  const auto grant_all = [&](std::string_view facility,
+                             std::initializer_list<std::string_view> ops) {
     for (const auto op : ops) {
-      t.grant(main_window, facility.empty() ? std::string(op)
-                                            : std::string(facility) + ":" + std::string(op));
+      t.grant(main_window,
+              facility.empty() ? std::string(op) : std::string(facility) + ":" + std::string(op));
     }
   };
   // The application's own commands.
-  grant_all("", {"discord_presence_connect", "discord_presence_set_activity", "discord_presence_clear",
-                 "set_app_icon_variant"});
+  grant_all("", {"discord_presence_connect", "discord_presence_set_activity",
+                 "discord_presence_clear", "set_app_icon_variant"});
   grant_all("updater", {"check", "download", "install", "download_and_install"});
   grant_all("process", {"restart", "exit"});
   grant_all("shell", {"open"});
   grant_all("opener", {"open_url", "reveal_item_in_dir"});
   grant_all("dialog", {"message", "ask", "confirm", "open", "save"});
-  grant_all("fs", {"open", "write", "write_file", "mkdir", "read_dir", "read_file", "read_text_file",
-                   "read_text_file_lines", "read_text_file_lines_next"});
+  grant_all("fs", {"open", "write", "write_file", "mkdir", "read_dir", "read_file",
+                   "read_text_file", "read_text_file_lines", "read_text_file_lines_next"});
   // Window: every state query plus the sizing calls the presets need. Minimise, close and
   // dragging stay with the title bar.
-  grant_all("window", {"inner_size", "outer_size", "inner_position", "outer_position",
-                       "current_monitor", "primary_monitor", "available_monitors", "scale_factor",
-                       "is_maximized", "is_minimized", "is_fullscreen", "is_focused", "is_visible",
-                       "is_decorated", "is_resizable", "is_maximizable", "is_minimizable",
-                       "is_closable", "title", "theme", "maximize", "unmaximize", "set_fullscreen",
-                       "set_size", "center", "set_icon"});
+  grant_all("window", {"inner_size",
+                       "outer_size",
+                       "inner_position",
+                       "outer_position",
+                       "current_monitor",
+                       "primary_monitor",
+                       "available_monitors",
+                       "scale_factor",
+                       "is_maximized",
+                       "is_minimized",
+                       "is_fullscreen",
+                       "is_focused",
+                       "is_visible",
+                       "is_decorated",
+                       "is_resizable",
+                       "is_maximizable",
+                       "is_minimizable",
+                       "is_closable",
+                       "title",
+                       "theme",
+                       "maximize",
+                       "unmaximize",
+                       "set_fullscreen",
+                       "set_size",
+                       "center",
+                       "set_icon"});
   // The bridge's own plumbing: events, application information and handle release.
   grant_all("event", {"listen", "unlisten"});
   grant_all("app", {"version", "name", "identifier"});

@@ -106,8 +106,12 @@ json bytes_json(std::string_view bytes) {
   return out;
 }
 
-json size_json(size_px s) { return {{"width", s.width}, {"height", s.height}}; }
-json position_json(position_px p) { return {{"x", p.x}, {"y", p.y}}; }
+json size_json(size_px s) {
+  return {{"width", s.width}, {"height", s.height}};
+}
+json position_json(position_px p) {
+  return {{"x", p.x}, {"y", p.y}};
+}
 json monitor_json(const std::optional<monitor_info>& m) {
   if (!m) return nullptr;
   return {{"name", m->name},
@@ -154,28 +158,27 @@ void register_updater(command_table& table, const facility_context& ctx) {
       reply(fail(std::string("update endpoint not configured")));
       return;
     }
-    desktop.http_get(config.update_endpoint, k_max_manifest_bytes,
-                     [&config, reply](result<std::string> body) {
-                       if (!body) {
-                         reply(fail("update check failed: " + body.error()));
-                         return;
-                       }
-                       auto offer = parse_update_manifest(body.value(), update_platform_key(),
-                                                          config.version);
-                       if (!offer) {
-                         reply(fail(offer.error()));
-                         return;
-                       }
-                       if (!offer->has_value()) {
-                         reply(json(nullptr));
-                         return;
-                       }
-                       const auto& o = offer->value();
-                       reply(json{{"version", o.version},
-                                  {"currentVersion", config.version},
-                                  {"date", o.date},
-                                  {"body", o.body}});
-                     });
+    desktop.http_get(
+        config.update_endpoint, k_max_manifest_bytes, [&config, reply](result<std::string> body) {
+          if (!body) {
+            reply(fail("update check failed: " + body.error()));
+            return;
+          }
+          auto offer = parse_update_manifest(body.value(), update_platform_key(), config.version);
+          if (!offer) {
+            reply(fail(offer.error()));
+            return;
+          }
+          if (!offer->has_value()) {
+            reply(json(nullptr));
+            return;
+          }
+          const auto& o = offer->value();
+          reply(json{{"version", o.version},
+                     {"currentVersion", config.version},
+                     {"date", o.date},
+                     {"body", o.body}});
+        });
   });
   // Installing needs a package format and a replace-and-relaunch step this build does not have;
   // refusing keeps the interface's "update failed" path honest.
@@ -250,7 +253,8 @@ void register_dialog(command_table& table, const facility_context& ctx) {
     if (!req) return reply(fail(req.error()));
     desktop.show_message(req.value(), [reply] { reply(json(nullptr)); });
   });
-  for (const auto& [name, yes_no] : {std::pair{"dialog:ask", true}, std::pair{"dialog:confirm", false}}) {
+  for (const auto& [name, yes_no] :
+       {std::pair{"dialog:ask", true}, std::pair{"dialog:confirm", false}}) {
     table.add(name, [&desktop, yes_no = yes_no](const json& args, reply_fn reply) {
       auto req = message_args(args);
       if (!req) return reply(fail(req.error()));

@@ -41,11 +41,19 @@ class fake_desktop final : public desktop_services {
   double scale_factor() override { return 2; }
   std::string title() override { return "Nerith Studio"; }
   std::string theme() override { return "light"; }
-  std::optional<monitor_info> current_monitor() override { return monitor_info{"M", {0, 0}, {2560, 1600}, 2}; }
+  std::optional<monitor_info> current_monitor() override {
+    return monitor_info{"M", {0, 0}, {2560, 1600}, 2};
+  }
   std::optional<monitor_info> primary_monitor() override { return current_monitor(); }
   std::vector<monitor_info> monitors() override { return {*current_monitor()}; }
-  void maximize() override { calls.push_back("maximize"); maximized = true; }
-  void unmaximize() override { calls.push_back("unmaximize"); maximized = false; }
+  void maximize() override {
+    calls.push_back("maximize");
+    maximized = true;
+  }
+  void unmaximize() override {
+    calls.push_back("unmaximize");
+    maximized = false;
+  }
   void set_fullscreen(bool on) override {
     calls.push_back(on ? "fullscreen" : "leave_fullscreen");
     fullscreen = on;
@@ -53,15 +61,18 @@ class fake_desktop final : public desktop_services {
   void set_inner_size(size_px s) override { size = s; }
   void center() override { calls.push_back("center"); }
   void show_message(const message_request&, std::function<void()> done) override { done(); }
-  void show_question(const message_request& r, bool yes_no, std::function<void(bool)> done) override {
+  void show_question(const message_request& r, bool yes_no,
+                     std::function<void(bool)> done) override {
     calls.push_back((yes_no ? "ask:" : "confirm:") + r.message);
     done(yes_no);
   }
-  void show_save_dialog(const save_request& r, std::function<void(std::optional<std::string>)> done) override {
+  void show_save_dialog(const save_request& r,
+                        std::function<void(std::optional<std::string>)> done) override {
     last_save = r;
     done(save_choice);
   }
-  void http_get(const std::string& url, std::size_t, std::function<void(result<std::string>)> done) override {
+  void http_get(const std::string& url, std::size_t,
+                std::function<void(result<std::string>)> done) override {
     http_url = url;
     done(http_answer);
   }
@@ -104,7 +115,8 @@ class stock_facilities_test : public testing::Test {
 
   call_result call(std::string_view name, const json& args) {
     std::optional<call_result> got;
-    m_table.dispatch(m_permissions, "main", name, args.dump(), [&](call_result r) { got.emplace(std::move(r)); });
+    m_table.dispatch(m_permissions, "main", name, args.dump(),
+                     [&](call_result r) { got.emplace(std::move(r)); });
     EXPECT_TRUE(got.has_value()) << name << " never answered";
     return got ? std::move(*got) : call_result(fail(std::string("no answer")));
   }
@@ -126,20 +138,23 @@ class stock_facilities_test : public testing::Test {
 
 TEST_F(stock_facilities_test, save_then_write_reaches_only_the_picked_file) {
   const auto target = (m_dir / "elsewhere" / "Book.docx").string();
-  const auto before = call("fs:write_file", {{"path", target}, {"contents", {{"base64", "UEsDBA=="}}}});
+  const auto before =
+      call("fs:write_file", {{"path", target}, {"contents", {{"base64", "UEsDBA=="}}}});
   ASSERT_FALSE(before.ok());
   EXPECT_EQ(before.error(), "path outside the allowed folders: " + target);
 
   m_desktop.save_choice = target;
-  const auto chosen = call("dialog:save", {{"defaultPath", "Book.docx"},
-                                           {"filters", {{{"name", "Word"}, {"extensions", json::array({"docx"})}}}}});
+  const auto chosen = call(
+      "dialog:save", {{"defaultPath", "Book.docx"},
+                      {"filters", {{{"name", "Word"}, {"extensions", json::array({"docx"})}}}}});
   ASSERT_TRUE(chosen.ok()) << chosen.error();
   EXPECT_EQ(chosen.value(), target);
   EXPECT_EQ(m_desktop.last_save.default_path, "Book.docx");
   ASSERT_EQ(m_desktop.last_save.filters.size(), 1u);
   EXPECT_EQ(m_desktop.last_save.filters[0].extensions[0], "docx");
 
-  const auto written = call("fs:write_file", {{"path", target}, {"contents", {{"base64", "UEsDBA=="}}}});
+  const auto written =
+      call("fs:write_file", {{"path", target}, {"contents", {{"base64", "UEsDBA=="}}}});
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(read(target), std::string("PK\x03\x04", 4));
 
@@ -158,7 +173,9 @@ TEST_F(stock_facilities_test, a_cancelled_save_answers_null_and_grants_nothing) 
 TEST_F(stock_facilities_test, writing_replaces_the_whole_file_and_leaves_no_temporaries) {
   const auto path = m_dir / "files" / "stats.csv";
   std::ofstream(path) << "old content that is longer than the new one";
-  ASSERT_TRUE(call("fs:write_file", {{"path", path.string()}, {"contents", json::array({110, 101, 119})}}).ok());
+  ASSERT_TRUE(
+      call("fs:write_file", {{"path", path.string()}, {"contents", json::array({110, 101, 119})}})
+          .ok());
   EXPECT_EQ(read(path), "new");
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(m_dir / "files")) {
@@ -171,7 +188,8 @@ TEST_F(stock_facilities_test, writing_replaces_the_whole_file_and_leaves_no_temp
 TEST_F(stock_facilities_test, a_failed_write_keeps_the_old_file) {
   const auto path = m_dir / "files" / "keep.txt";
   std::ofstream(path) << "precious";
-  const auto r = call("fs:write_file", {{"path", path.string()}, {"contents", {{"base64", "***"}}}});
+  const auto r =
+      call("fs:write_file", {{"path", path.string()}, {"contents", {{"base64", "***"}}}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "argument 'contents' must be valid base64");
   EXPECT_EQ(read(path), "precious");
@@ -208,7 +226,8 @@ TEST_F(stock_facilities_test, window_arguments_are_checked_by_name) {
   EXPECT_EQ(m_desktop.size->width, 1280);
   EXPECT_EQ(call("window:set_fullscreen", {{"fullscreen", 1}}).error(),
             "argument 'fullscreen' must be true or false");
-  EXPECT_EQ(call("window:inner_size", json::object()).value(), (json{{"width", 1600}, {"height", 1200}}));
+  EXPECT_EQ(call("window:inner_size", json::object()).value(),
+            (json{{"width", 1600}, {"height", 1200}}));
   EXPECT_EQ(call("window:scale_factor", json::object()).value(), 2.0);
 }
 
@@ -219,8 +238,8 @@ TEST_F(stock_facilities_test, links_go_to_the_system_only_for_allowed_schemes) {
   EXPECT_FALSE(call("opener:open_url", {{"url", "file:///etc/passwd"}}).ok());
   EXPECT_FALSE(call("opener:open_url", {{"url", "nerith://localhost/"}}).ok());
   EXPECT_FALSE(call("shell:open", {{"path", "ftp://x.example/y"}}).ok());
-  EXPECT_EQ(m_desktop.opened,
-            (std::vector<std::string>{"https://nerith.example", "tel:5551234", "mailto:ana@nerith.example"}));
+  EXPECT_EQ(m_desktop.opened, (std::vector<std::string>{"https://nerith.example", "tel:5551234",
+                                                        "mailto:ana@nerith.example"}));
 }
 
 TEST_F(stock_facilities_test, questions_answer_with_the_users_choice) {
@@ -242,8 +261,11 @@ TEST_F(stock_facilities_test, the_update_check_says_when_it_is_not_configured) {
 TEST_F(stock_facilities_test, the_update_check_reads_the_manifest) {
   m_config.update_endpoint = "https://updates.example/latest.json";
   m_config.update_public_key = "a2V5";
-  m_desktop.http_answer = std::string(R"({"version":"0.3.11","notes":"Mejoras","pub_date":"2026-12-01",
-      "platforms":{")" + std::string(update_platform_key()) + R"(":{"url":"https://u.example/p","signature":"c2ln"}}})");
+  m_desktop.http_answer =
+      std::string(R"({"version":"0.3.11","notes":"Mejoras","pub_date":"2026-12-01",
+      "platforms":{")" +
+                  std::string(update_platform_key()) +
+                  R"(":{"url":"https://u.example/p","signature":"c2ln"}}})");
   const auto r = call("updater:check", json::object());
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(m_desktop.http_url, "https://updates.example/latest.json");
@@ -255,7 +277,8 @@ TEST_F(stock_facilities_test, the_update_check_reads_the_manifest) {
   EXPECT_TRUE(call("updater:check", json::object()).value().is_null());
 
   m_desktop.http_answer = fail(std::string("connection refused"));
-  EXPECT_EQ(call("updater:check", json::object()).error(), "update check failed: connection refused");
+  EXPECT_EQ(call("updater:check", json::object()).error(),
+            "update check failed: connection refused");
   EXPECT_EQ(call("updater:download_and_install", json::object()).error(),
             "installing updates is not supported by this build");
 }

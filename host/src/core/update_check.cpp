@@ -93,7 +93,8 @@ result<std::optional<update_offer>> parse_update_manifest(std::string_view manif
                                                           std::string_view current) {
   using nlohmann::json;
   const auto m = json::parse(manifest_text, nullptr, false);
-  if (m.is_discarded() || !m.is_object()) return fail(std::string("update manifest is not a JSON object"));
+  if (m.is_discarded() || !m.is_object())
+    return fail(std::string("update manifest is not a JSON object"));
   const auto text_field = [&](const json& obj, const char* name) -> std::string {
     const auto it = obj.find(name);
     return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string{};
@@ -116,7 +117,8 @@ result<std::optional<update_offer>> parse_update_manifest(std::string_view manif
   }
   offer.url = text_field(*entry, "url");
   offer.signature = text_field(*entry, "signature");
-  if (offer.url.rfind("https://", 0) != 0) return fail(std::string("update package address must be https"));
+  if (offer.url.rfind("https://", 0) != 0)
+    return fail(std::string("update package address must be https"));
   if (offer.signature.empty()) return fail(std::string("update package has no signature"));
   return std::optional<update_offer>{std::move(offer)};
 }
@@ -155,7 +157,8 @@ result<unit> verify_update_signature(std::string_view data, std::string_view sig
     unsigned char digest[crypto_generichash_BYTES_MAX];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
                        data.size(), nullptr, 0);
-    ok = ed25519_ok(sig_bytes, std::string_view(reinterpret_cast<char*>(digest), sizeof digest), pk);
+    ok =
+        ed25519_ok(sig_bytes, std::string_view(reinterpret_cast<char*>(digest), sizeof digest), pk);
   } else {
     return fail(std::string("update signature uses an unknown algorithm"));
   }
@@ -163,7 +166,8 @@ result<unit> verify_update_signature(std::string_view data, std::string_view sig
 
   if (sig_lines.size() >= 4 && !sig_lines[2].empty()) {
     constexpr std::string_view prefix = "trusted comment: ";
-    if (sig_lines[2].rfind(prefix, 0) != 0) return fail(std::string("update signature is malformed"));
+    if (sig_lines[2].rfind(prefix, 0) != 0)
+      return fail(std::string("update signature is malformed"));
     auto global = from_base64(sig_lines[3], "signature");
     if (!global || global->size() != 64) return fail(std::string("update signature is malformed"));
     const std::string signed_text = std::string(sig_bytes) + sig_lines[2].substr(prefix.size());

@@ -12,11 +12,11 @@ TEST(compare_versions, orders_releases_and_prereleases) {
     const char* b;
     int order;
   };
-  for (const auto& [a, b, order] : {c{"0.3.10", "0.3.10", 0}, c{"0.3.10", "0.3.9", 1},
-                                    c{"0.3.10", "0.3.11", -1}, c{"0.4.0", "0.3.99", 1},
-                                    c{"1.0", "1.0.0", 0}, c{"v0.3.11", "0.3.10", 1},
-                                    c{"0.3.11-beta.1", "0.3.11", -1}, c{"0.3.11-beta.2", "0.3.11-beta.1", 1},
-                                    c{"0.3.11+build5", "0.3.11", 0}}) {
+  for (const auto& [a, b, order] :
+       {c{"0.3.10", "0.3.10", 0}, c{"0.3.10", "0.3.9", 1}, c{"0.3.10", "0.3.11", -1},
+        c{"0.4.0", "0.3.99", 1}, c{"1.0", "1.0.0", 0}, c{"v0.3.11", "0.3.10", 1},
+        c{"0.3.11-beta.1", "0.3.11", -1}, c{"0.3.11-beta.2", "0.3.11-beta.1", 1},
+        c{"0.3.11+build5", "0.3.11", 0}}) {
     const auto r = compare_versions(a, b);
     ASSERT_TRUE(r.ok()) << a << " " << b;
     EXPECT_EQ(r.value(), order) << a << " vs " << b;
@@ -72,7 +72,8 @@ class signer {
     return b64("untrusted comment: nerith update key\n" + b64(key) + "\n");
   }
 
-  std::string sign(const std::string& data, bool prehashed, const std::string& trusted = "timestamp:1") const {
+  std::string sign(const std::string& data, bool prehashed,
+                   const std::string& trusted = "timestamp:1") const {
     std::string message = data;
     if (prehashed) {
       unsigned char digest[crypto_generichash_BYTES_MAX];
@@ -82,8 +83,8 @@ class signer {
     }
     const std::string sig = detached(message);
     const std::string global = detached(sig + trusted);
-    return b64("untrusted comment: signature\n" + b64(std::string(prehashed ? "ED" : "Ed") +
-                                                      bytes(m_key_id, 8) + sig) +
+    return b64("untrusted comment: signature\n" +
+               b64(std::string(prehashed ? "ED" : "Ed") + bytes(m_key_id, 8) + sig) +
                "\ntrusted comment: " + trusted + "\n" + b64(global) + "\n");
   }
 
@@ -144,9 +145,10 @@ TEST(update_signature, an_altered_trusted_comment_is_refused) {
     const std::string sig = release.sign(package, false, "timestamp:1");
     std::string raw(sig.size(), '\0');
     std::size_t len = 0;
-    ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), sig.data(),
-                                sig.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL),
-              0);
+    ASSERT_EQ(
+        sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), sig.data(),
+                          sig.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL),
+        0);
     raw.resize(len);
     raw.replace(raw.find("timestamp:1"), 11, "timestamp:2");
     file = signer::b64(raw);

@@ -13,9 +13,9 @@ namespace nerith::host {
 
 /// Start-up switches.
 struct shell_options {
-  bool automation = false;         // let WebKitWebDriver drive the window
-  std::string self_test_script;    // test only: a script run in the page, whose verdict ends the run
-  std::string self_test_hold_file; // test only: after the verdict, wait for this file to exist
+  bool automation = false;       // let WebKitWebDriver drive the window
+  std::string self_test_script;  // test only: a script run in the page, whose verdict ends the run
+  std::string self_test_hold_file;  // test only: after the verdict, wait for this file to exist
   int self_test_timeout_s = 60;
 };
 

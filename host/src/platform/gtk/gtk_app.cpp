@@ -101,7 +101,8 @@ void gtk_shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self
   const auto size = body->size();
   const char* data = body->data();
   handle<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
-      data, size, +[](gpointer p) { std::unique_ptr<std::string> drop(static_cast<std::string*>(p)); },
+      data, size,
+      +[](gpointer p) { std::unique_ptr<std::string> drop(static_cast<std::string*>(p)); },
       body.release()));
   g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   g_object_ptr<WebKitURISchemeResponse> response(
@@ -125,7 +126,8 @@ gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value
   auto* self = static_cast<gtk_shell*>(self_ptr);
   // Calls only count from our own page; a frame or a page from elsewhere gets nothing.
   if (!on_our_origin(webkit_web_view_get_uri(self->m_view))) {
-    webkit_script_message_reply_return_error_message(reply, "host calls are only accepted from the application");
+    webkit_script_message_reply_return_error_message(
+        reply, "host calls are only accepted from the application");
     return TRUE;
   }
   if (!jsc_value_is_object(value)) {
@@ -135,7 +137,8 @@ gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value
   g_object_ptr<JSCValue> cmd(jsc_value_object_get_property(value, "cmd"));
   g_object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
   if (!jsc_value_is_string(cmd.get()) || !jsc_value_is_string(args.get())) {
-    webkit_script_message_reply_return_error_message(reply, "a host call is {cmd: text, args: JSON text}");
+    webkit_script_message_reply_return_error_message(reply,
+                                                     "a host call is {cmd: text, args: JSON text}");
     return TRUE;
   }
   g_chars_ptr cmd_text(jsc_value_to_string(cmd.get()));
@@ -143,7 +146,7 @@ gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value
   // The reply may come after this handler returns (dialogs); the answer is made in a fresh value
   // of the page's context, which we keep alive with the reply.
   auto reply_ref = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
-                                                              webkit_script_message_reply_unref);
+                                                             webkit_script_message_reply_unref);
   auto js_context = std::shared_ptr<JSCContext>(
       static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value))), g_object_unref);
   self->m_commands->dispatch(
@@ -154,7 +157,8 @@ gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value
           return;
         }
         const std::string text =
-            r.value().is_null() ? std::string() : r.value().dump(-1, ' ', false, json::error_handler_t::replace);
+            r.value().is_null() ? std::string()
+                                : r.value().dump(-1, ' ', false, json::error_handler_t::replace);
         g_object_ptr<JSCValue> out(jsc_value_new_string(js_context.get(), text.c_str()));
         webkit_script_message_reply_return_value(reply_ref.get(), out.get());
       });
@@ -169,15 +173,20 @@ gboolean gtk_shell::on_self_test_message(WebKitUserContentManager*, JSCValue* va
   g_chars_ptr detail_text(jsc_value_to_string(detail.get()));
   g_object_ptr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(value)));
   webkit_script_message_reply_return_value(reply, none.get());
-  self->finish_self_test(jsc_value_is_boolean(pass.get()) && jsc_value_to_boolean(pass.get()) ? 0 : 1,
-                         detail_text ? detail_text.get() : "");
+  self->finish_self_test(
+      jsc_value_is_boolean(pass.get()) && jsc_value_to_boolean(pass.get()) ? 0 : 1,
+      detail_text ? detail_text.get() : "");
   return TRUE;
 }
 
 void gtk_shell::finish_self_test(int code, const std::string& detail) {
   if (m_self_test_done) return;
   m_self_test_done = true;
-  std::printf("self-test: %s %s\n", code == 0 ? "PASS" : code == 1 ? "FAIL" : "TIMEOUT", detail.c_str());
+  std::printf("self-test: %s %s\n",
+              code == 0   ? "PASS"
+              : code == 1 ? "FAIL"
+                          : "TIMEOUT",
+              detail.c_str());
   std::fflush(stdout);
   m_desktop.set_exit_code(code);
   if (m_options.self_test_hold_file.empty()) {
@@ -185,12 +194,16 @@ void gtk_shell::finish_self_test(int code, const std::string& detail) {
     return;
   }
   // The test takes its screenshot while we wait for its go-ahead file.
-  g_timeout_add(100, +[](gpointer p) -> gboolean {
-    auto* s = static_cast<gtk_shell*>(p);
-    if (!g_file_test(s->m_options.self_test_hold_file.c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, this);
+  g_timeout_add(
+      100,
+      +[](gpointer p) -> gboolean {
+        auto* s = static_cast<gtk_shell*>(p);
+        if (!g_file_test(s->m_options.self_test_hold_file.c_str(), G_FILE_TEST_EXISTS))
+          return G_SOURCE_CONTINUE;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 gboolean gtk_shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -208,7 +221,8 @@ gboolean gtk_shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   // Mail and phone addresses never load in a web view; a link the user followed out of the
   // application, or one meant for a new window, belongs in the system's browser.
-  const bool mail_or_phone = uri != nullptr && (g_str_has_prefix(uri, "mailto:") || g_str_has_prefix(uri, "tel:"));
+  const bool mail_or_phone =
+      uri != nullptr && (g_str_has_prefix(uri, "mailto:") || g_str_has_prefix(uri, "tel:"));
   const bool leaves_by_click =
       type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
@@ -261,8 +275,8 @@ void gtk_shell::emit_to_page(const std::string& event, const std::string& payloa
   if (m_view == nullptr) return;
   const std::string script = "window.__NERITH_HOST__ && window.__NERITH_HOST__.__emit(" +
                              json(event).dump() + ", " + payload_json + ");";
-  webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+  webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 void gtk_shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -281,13 +295,15 @@ void gtk_shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession
 
 result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   const auto& config = m_ctx->config;
-  g_object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
+  g_object_ptr<WebKitWebsiteDataManager> data(
+      webkit_website_data_manager_new("base-data-directory", dirs.data.c_str(),
+                                      "base-cache-directory", dirs.cache.c_str(), nullptr));
   if (!data) return fail(std::string("web view storage"));
   m_web_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   if (!m_web_context) return fail(std::string("web view context"));
   const std::string scheme(k_scheme);
-  webkit_web_context_register_uri_scheme(m_web_context.get(), scheme.c_str(), on_scheme_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(m_web_context.get(), scheme.c_str(), on_scheme_request,
+                                         this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context.get());
   // Secure: crypto.subtle and the like work for the interface. CORS-enabled: the page can fetch
   // its own origin the way it would over https.
@@ -295,54 +311,63 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   if (m_options.automation) {
     webkit_web_context_set_automation_allowed(m_web_context.get(), TRUE);
-    g_signal_connect(m_web_context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+    g_signal_connect(m_web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                     this);
   }
 
   m_content.reset(webkit_user_content_manager_new());
   const std::string channel(k_bridge_channel);
   g_signal_connect(m_content.get(), ("script-message-with-reply-received::" + channel).c_str(),
                    G_CALLBACK(on_bridge_message), this);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), channel.c_str(),
-                                                                              nullptr)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          m_content.get(), channel.c_str(), nullptr)) {
     return fail(std::string("bridge channel"));
   }
   const std::string bridge(bridge_script());
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(m_content.get(), script);
   webkit_user_script_unref(script);
 
   if (!m_options.self_test_script.empty()) {
     const std::string test_source = read_text_file(m_options.self_test_script);
     if (test_source.empty()) return fail("self-test script " + m_options.self_test_script);
-    g_signal_connect(m_content.get(), (std::string("script-message-with-reply-received::") + k_self_test_channel).c_str(),
-                     G_CALLBACK(on_self_test_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), k_self_test_channel,
-                                                                           nullptr);
-    WebKitUserScript* test = webkit_user_script_new(test_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    g_signal_connect(
+        m_content.get(),
+        (std::string("script-message-with-reply-received::") + k_self_test_channel).c_str(),
+        G_CALLBACK(on_self_test_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        m_content.get(), k_self_test_channel, nullptr);
+    WebKitUserScript* test =
+        webkit_user_script_new(test_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content.get(), test);
     webkit_user_script_unref(test);
   }
 
   m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
-                                        "user-content-manager", m_content.get(), "is-controlled-by-automation",
+                                        "user-content-manager", m_content.get(),
+                                        "is-controlled-by-automation",
                                         m_options.automation ? TRUE : FALSE, nullptr));
   if (m_view == nullptr) return fail(std::string("web view"));
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view, "script-dialog",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitScriptDialog* d, gpointer p) -> gboolean {
-                     return handle_script_dialog(v, d, GTK_WINDOW(static_cast<gtk_shell*>(p)->m_window));
+                     return handle_script_dialog(v, d,
+                                                 GTK_WINDOW(static_cast<gtk_shell*>(p)->m_window));
                    }),
                    this);
   // A page may not open windows of its own; new-window requests are decided in decide-policy.
-  g_signal_connect(m_view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+  g_signal_connect(m_view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;
                    }),
                    nullptr);
   if (m_options.automation) {
-    g_signal_connect(m_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
+    g_signal_connect(m_view, "close",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
   }
 
   m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -370,11 +395,14 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   return unit{};
 }
 
-result<int> gtk_shell::run(const app_context& ctx, const command_table& commands, const data_dirs& dirs) {
+result<int> gtk_shell::run(const app_context& ctx, const command_table& commands,
+                           const data_dirs& dirs) {
   m_ctx = &ctx;
   m_commands = &commands;
-  m_server = std::make_unique<asset_server>(*ctx.assets, [] { return local_cloud_script_from_env(); });
-  if (auto built = build_view(dirs); !built) return fail("could not build the application: " + built.error());
+  m_server =
+      std::make_unique<asset_server>(*ctx.assets, [] { return local_cloud_script_from_env(); });
+  if (auto built = build_view(dirs); !built)
+    return fail("could not build the application: " + built.error());
 
   gtk_widget_show_all(m_window);
   gtk_widget_grab_focus(GTK_WIDGET(m_view));
@@ -384,10 +412,13 @@ result<int> gtk_shell::run(const app_context& ctx, const command_table& commands
     webkit_web_view_load_uri(m_view, start.c_str());
   }
   if (!m_options.self_test_script.empty()) {
-    g_timeout_add_seconds(static_cast<guint>(m_options.self_test_timeout_s), +[](gpointer p) -> gboolean {
-      static_cast<gtk_shell*>(p)->finish_self_test(2, "no verdict from the page in time");
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_timeout_add_seconds(
+        static_cast<guint>(m_options.self_test_timeout_s),
+        +[](gpointer p) -> gboolean {
+          static_cast<gtk_shell*>(p)->finish_self_test(2, "no verdict from the page in time");
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   gtk_main();
   if (m_window != nullptr) gtk_widget_destroy(m_window);

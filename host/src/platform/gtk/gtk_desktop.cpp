@@ -38,15 +38,31 @@ void gtk_desktop::on_window_state(GdkWindowState state) {
   m_minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
-bool gtk_desktop::is_maximized() { return gtk_window_is_maximized(m_window) != FALSE; }
-bool gtk_desktop::is_minimized() { return m_minimized; }
-bool gtk_desktop::is_fullscreen() { return m_fullscreen; }
-bool gtk_desktop::is_focused() { return gtk_window_is_active(m_window) != FALSE; }
-bool gtk_desktop::is_visible() { return gtk_widget_is_visible(GTK_WIDGET(m_window)) != FALSE; }
-bool gtk_desktop::is_decorated() { return gtk_window_get_decorated(m_window) != FALSE; }
-bool gtk_desktop::is_resizable() { return gtk_window_get_resizable(m_window) != FALSE; }
+bool gtk_desktop::is_maximized() {
+  return gtk_window_is_maximized(m_window) != FALSE;
+}
+bool gtk_desktop::is_minimized() {
+  return m_minimized;
+}
+bool gtk_desktop::is_fullscreen() {
+  return m_fullscreen;
+}
+bool gtk_desktop::is_focused() {
+  return gtk_window_is_active(m_window) != FALSE;
+}
+bool gtk_desktop::is_visible() {
+  return gtk_widget_is_visible(GTK_WIDGET(m_window)) != FALSE;
+}
+bool gtk_desktop::is_decorated() {
+  return gtk_window_get_decorated(m_window) != FALSE;
+}
+bool gtk_desktop::is_resizable() {
+  return gtk_window_get_resizable(m_window) != FALSE;
+}
 
-double gtk_desktop::scale_factor() { return gtk_widget_get_scale_factor(GTK_WIDGET(m_window)); }
+double gtk_desktop::scale_factor() {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+}
 
 size_px gtk_desktop::inner_size_physical() {
   int w = 0;
@@ -99,7 +115,9 @@ std::string gtk_desktop::theme() {
   return prefer_dark || dark_name ? "dark" : "light";
 }
 
-std::optional<monitor_info> gtk_desktop::current_monitor() { return describe(monitor_of(m_window)); }
+std::optional<monitor_info> gtk_desktop::current_monitor() {
+  return describe(monitor_of(m_window));
+}
 
 std::optional<monitor_info> gtk_desktop::primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -119,8 +137,12 @@ std::vector<monitor_info> gtk_desktop::monitors() {
   return out;
 }
 
-void gtk_desktop::maximize() { gtk_window_maximize(m_window); }
-void gtk_desktop::unmaximize() { gtk_window_unmaximize(m_window); }
+void gtk_desktop::maximize() {
+  gtk_window_maximize(m_window);
+}
+void gtk_desktop::unmaximize() {
+  gtk_window_unmaximize(m_window);
+}
 
 void gtk_desktop::set_fullscreen(bool on) {
   if (on) {
@@ -167,7 +189,8 @@ void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
     std::size_t max_bytes;
     std::function<void(result<std::string>)> done;
   };
-  auto job = std::make_unique<pending>(pending{g_object_ptr<SoupMessage>(msg), max_bytes, std::move(done)});
+  auto job = std::make_unique<pending>(
+      pending{g_object_ptr<SoupMessage>(msg), max_bytes, std::move(done)});
   soup_session_send_and_read_async(
       m_http.get(), msg, G_PRIORITY_DEFAULT, nullptr,
       +[](GObject* source, GAsyncResult* res, gpointer data) {
@@ -178,7 +201,8 @@ void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
         handle<GBytes, g_bytes_unref> body(bytes);
         if (error) return job->done(fail(std::string(error->message)));
         const auto status = soup_message_get_status(job->msg.get());
-        if (status != SOUP_STATUS_OK) return job->done(fail("server answered " + std::to_string(status)));
+        if (status != SOUP_STATUS_OK)
+          return job->done(fail("server answered " + std::to_string(status)));
         gsize size = 0;
         const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
         if (size > job->max_bytes) return job->done(fail(std::string("answer is too large")));
@@ -203,12 +227,14 @@ result<unit> gtk_desktop::restart() {
   if (!self) return fail(std::string("cannot find this executable"));
   std::vector<char*> args;
   args.push_back(self.get());
-  for (char** a = m_argv != nullptr && m_argv[0] != nullptr ? m_argv + 1 : m_argv; a != nullptr && *a != nullptr; ++a) {
+  for (char** a = m_argv != nullptr && m_argv[0] != nullptr ? m_argv + 1 : m_argv;
+       a != nullptr && *a != nullptr; ++a) {
     args.push_back(*a);
   }
   args.push_back(nullptr);
   GError* raw = nullptr;
-  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &raw)) {
+  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                     &raw)) {
     g_error_ptr error(raw);
     return fail(std::string(error ? error->message : "spawn failed"));
   }
@@ -219,10 +245,12 @@ result<unit> gtk_desktop::restart() {
 void gtk_desktop::exit(int code) {
   m_exit_code = code;
   // Leaving from an idle callback lets the bridge deliver this call's answer first.
-  g_idle_add(+[](gpointer) -> gboolean {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_idle_add(
+      +[](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace nerith::host

@@ -13,7 +13,8 @@ void connect_owned(gpointer instance, const char* signal, GCallback handler, F d
   auto owned = std::make_unique<F>(std::move(data));
   g_signal_connect_data(
       instance, signal, handler, owned.release(),
-      [](gpointer p, GClosure*) { std::unique_ptr<F> drop(static_cast<F*>(p)); }, G_CONNECT_DEFAULT);
+      [](gpointer p, GClosure*) { std::unique_ptr<F> drop(static_cast<F*>(p)); },
+      G_CONNECT_DEFAULT);
 }
 
 /// A callback that runs at most once, whatever the dialog emits.
@@ -41,17 +42,19 @@ GtkMessageType message_type(message_kind kind) {
 
 void show_box(GtkWindow* parent, const message_request& request, GtkMessageType type,
               const char* ok_label, const char* cancel_label, std::function<void(bool)> done) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             type, GTK_BUTTONS_NONE, "%s", request.message.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), request.title.empty() ? (parent != nullptr ? gtk_window_get_title(parent) : "")
-                                                                : request.title.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog),
+                       request.title.empty()
+                           ? (parent != nullptr ? gtk_window_get_title(parent) : "")
+                           : request.title.c_str());
   if (cancel_label != nullptr) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label, GTK_RESPONSE_REJECT);
   }
   gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label, GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  connect_owned(dialog, "response",
-                G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+  connect_owned(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                   (*static_cast<answer_once*>(data))(response);
                   gtk_widget_destroy(GTK_WIDGET(d));
                 }),
@@ -77,15 +80,16 @@ void gtk_desktop::show_question(const message_request& request, bool yes_no,
                                 std::function<void(bool)> done) {
   const auto ok = label_or(request.ok_label, yes_no ? "_Yes" : "_OK");
   const auto cancel = label_or(request.cancel_label, yes_no ? "_No" : "_Cancel");
-  const auto type = request.kind == message_kind::info ? GTK_MESSAGE_QUESTION : message_type(request.kind);
+  const auto type =
+      request.kind == message_kind::info ? GTK_MESSAGE_QUESTION : message_type(request.kind);
   show_box(m_window, request, type, ok.c_str(), cancel.c_str(), std::move(done));
 }
 
 void gtk_desktop::show_save_dialog(const save_request& request,
                                    std::function<void(std::optional<std::string>)> done) {
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      request.title.empty() ? "Save" : request.title.c_str(), m_window, GTK_FILE_CHOOSER_ACTION_SAVE,
-      "_Save", "_Cancel");
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(request.title.empty() ? "Save" : request.title.c_str(), m_window,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
   if (!request.default_path.empty()) {

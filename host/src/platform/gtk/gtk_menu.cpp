@@ -73,7 +73,9 @@ void on_hide(GtkMenuItem*, gpointer data) {
   gtk_window_iconify(static_cast<menu_context*>(data)->window);
 }
 
-void on_quit(GtkMenuItem*, gpointer) { gtk_main_quit(); }
+void on_quit(GtkMenuItem*, gpointer) {
+  gtk_main_quit();
+}
 
 void on_close(GtkMenuItem*, gpointer data) {
   // Closing the one window ends the application, as the title bar's close button does.
@@ -99,11 +101,13 @@ void on_zoom(GtkMenuItem*, gpointer data) {
 void install_menu_bar(GtkBox* box, GtkWindow* window, WebKitWebView* view, gtk_desktop& desktop,
                       const std::string& product_name, const std::string& version) {
   // Lives as long as the window: freed when the menu bar is destroyed with it.
-  auto* ctx = std::make_unique<menu_context>(menu_context{window, view, &desktop, product_name, version})
-                  .release();
+  auto* ctx =
+      std::make_unique<menu_context>(menu_context{window, view, &desktop, product_name, version})
+          .release();
   GtkWidget* bar = gtk_menu_bar_new();
-  g_object_set_data_full(G_OBJECT(bar), "nerith-menu-context", ctx,
-                         +[](gpointer p) { std::unique_ptr<menu_context> drop(static_cast<menu_context*>(p)); });
+  g_object_set_data_full(
+      G_OBJECT(bar), "nerith-menu-context", ctx,
+      +[](gpointer p) { std::unique_ptr<menu_context> drop(static_cast<menu_context*>(p)); });
   GtkAccelGroup* accel = gtk_accel_group_new();
   gtk_window_add_accel_group(window, accel);
   g_object_unref(accel);  // the window keeps it
