@@ -26,6 +26,8 @@ export interface CloudOptions {
   rateLimits?: RateLimits;
   /** Extra command-line flags for nerith-cloud. */
   extraArgs?: string[];
+  /** Migrations to apply instead of supabase/migrations. */
+  migrationsDir?: string;
 }
 
 export interface Cloud {
@@ -43,6 +45,8 @@ export interface Cloud {
   restart(): Promise<void>;
   /** Restarts PostgreSQL under the running cloud. */
   restartDatabase(): Promise<void>;
+  /** Runs SQL as the cluster admin through psql; rows as lines of '|'-separated values. */
+  sql(text: string): Promise<string>;
 }
 
 export function cloudBinary(): string {
@@ -105,7 +109,7 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
       '--port', String(port),
       '--pg', pgConninfo,
       '--sql', path.join(repoRoot, 'cloud/sql'),
-      '--migrations', path.join(repoRoot, 'supabase/migrations'),
+      '--migrations', options.migrationsDir ?? path.join(repoRoot, 'supabase/migrations'),
       ...limitArgs(options.rateLimits ?? {}),
       ...(options.extraArgs ?? []),
     ];
@@ -174,6 +178,10 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
       async restart() {
         await stopChild();
         await launch(cloudPort);
+      },
+      async sql(text: string) {
+        const { stdout } = await run('psql', [pgConninfo, '-X', '-q', '-At', '-v', 'ON_ERROR_STOP=1', '-c', text]);
+        return stdout.trim();
       },
       async restartDatabase() {
         await pg('stop', pgDir);
