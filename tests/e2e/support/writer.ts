@@ -26,8 +26,8 @@ function nodeClient(cloud: Cloud): SupabaseClient {
   });
 }
 
-/** An account that can sign in, made through the cloud as the sign-up form would. */
-export async function createAccount(cloud: Cloud, writer: Writer): Promise<void> {
+/** An account that can sign in, made through the cloud as the sign-up form would; gives its id. */
+export async function createAccount(cloud: Cloud, writer: Writer): Promise<string> {
   const client = nodeClient(cloud);
   const { data, error } = await client.auth.signUp({
     email: writer.email,
@@ -36,16 +36,25 @@ export async function createAccount(cloud: Cloud, writer: Writer): Promise<void>
   });
   if (error) throw new Error(`sign-up failed: ${error.message}`);
   if (!data.session) await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
+  if (!data.user) throw new Error('sign-up gave no user');
+  return data.user.id;
+}
+
+/** The writer's own cloud client, signed in. */
+export async function signedInClient(cloud: Cloud, writer: Writer): Promise<SupabaseClient> {
+  const client = nodeClient(cloud);
+  const { error } = await client.auth.signInWithPassword({ email: writer.email, password: writer.password });
+  if (error) throw new Error(`sign-in failed: ${error.message}`);
+  return client;
 }
 
 /** A project owned by the writer, created through the cloud. */
 export async function createProject(cloud: Cloud, writer: Writer, title: string): Promise<string> {
-  const client = nodeClient(cloud);
-  const signedIn = await client.auth.signInWithPassword({ email: writer.email, password: writer.password });
-  if (signedIn.error) throw new Error(`sign-in failed: ${signedIn.error.message}`);
+  const client = await signedInClient(cloud, writer);
+  const { data: user } = await client.auth.getUser();
   const { data, error } = await client
     .from('projects')
-    .insert({ title, user_id: signedIn.data.user.id })
+    .insert({ title, user_id: user.user?.id })
     .select('id')
     .single();
   if (error) throw new Error(`project insert failed: ${error.message}`);
