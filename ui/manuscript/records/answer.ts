@@ -66,3 +66,23 @@ export function readList(value: unknown): Record<string, unknown>[] {
 export function readOne(value: unknown): Record<string, unknown> | null {
   return readList(value)[0] ?? null;
 }
+
+/** What the service calls a single-row answer that had no row. */
+const NO_SINGLE_ROW = 'PGRST116';
+
+/**
+ * The answer of an update of one row by id that asked the row's id back. The
+ * service does not treat an update that matched nothing as an error (the row
+ * was deleted, or the writer lost the right to change it), so without this a
+ * lost save would be reported as saved.
+ */
+export function updatedOne(answer: { error: ClientError | null }): RecordsResult<null> {
+  if (!answer.error) return ok(null);
+  if (answer.error.code === NO_SINGLE_ROW) {
+    return failed({
+      ...answer.error,
+      message: 'Nothing was saved: the row no longer exists or may not be changed.',
+    });
+  }
+  return failed(answer.error);
+}

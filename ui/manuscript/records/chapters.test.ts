@@ -87,6 +87,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { content: '<h1>Rain</h1>', title: 'Rain' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -98,6 +100,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { content: '<p>x</p>' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -109,6 +113,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { content: '<p>x</p>' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -120,6 +126,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { title: 'New name' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -131,6 +139,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { status: 'revision' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -142,6 +152,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { status: null },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -153,6 +165,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { notes: 'remember the dog' },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -164,6 +178,8 @@ describe('chapter requests', () => {
         ...base,
         table: 'chapters',
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { order_index: 4 },
         filters: [{ op: 'eq', column: 'id', value: 'c1' }],
       },
@@ -251,6 +267,18 @@ describe('chapter requests', () => {
         error: { message: 'permission denied for table chapters', code: '42501' },
       });
     }
+  });
+
+  it('reports an update that reached no row instead of calling it saved', async () => {
+    // What the service answers when the single row asked back does not exist.
+    const fake = fakeClient(() => ({
+      data: null,
+      error: { message: 'Cannot coerce the result to a single JSON object', code: 'PGRST116' },
+    }));
+    const answer = await saveChapterContent(fake.client, 'gone', '<p>words</p>', 'Title');
+    expect(answer.data).toBeNull();
+    expect(answer.error).toMatchObject({ code: 'PGRST116' });
+    expect(answer.error?.message).toMatch(/Nothing was saved/);
   });
 
   it('lets a connection failure through to the caller', async () => {

@@ -11,6 +11,7 @@ import {
   readInteger,
   readOptionalText,
   readText,
+  updatedOne,
   type ClientError,
 } from './answer';
 import {
@@ -156,7 +157,9 @@ export async function saveChapterContent(
 ): Promise<RecordsResult<null>> {
   const values: { content: string; title?: string } = { content };
   if (typeof derivedTitle === 'string' && derivedTitle.trim() !== '') values.title = derivedTitle;
-  return noData(await client.from(TABLE).update(values).eq('id', chapterId));
+  return updatedOne(
+    await client.from(TABLE).update(values).eq('id', chapterId).select('id').single(),
+  );
 }
 
 export async function renameChapter(
@@ -164,7 +167,9 @@ export async function renameChapter(
   chapterId: string,
   title: string,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ title }).eq('id', chapterId));
+  return updatedOne(
+    await client.from(TABLE).update({ title }).eq('id', chapterId).select('id').single(),
+  );
 }
 
 /** Sets or clears (null) a chapter's status. */
@@ -173,7 +178,9 @@ export async function setChapterStatus(
   chapterId: string,
   status: ChapterStatus | null,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ status }).eq('id', chapterId));
+  return updatedOne(
+    await client.from(TABLE).update({ status }).eq('id', chapterId).select('id').single(),
+  );
 }
 
 export async function saveChapterNotes(
@@ -181,7 +188,9 @@ export async function saveChapterNotes(
   chapterId: string,
   notes: string,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ notes }).eq('id', chapterId));
+  return updatedOne(
+    await client.from(TABLE).update({ notes }).eq('id', chapterId).select('id').single(),
+  );
 }
 
 /** Writes one chapter's position; a reorder sends one of these per chapter. */
@@ -190,7 +199,14 @@ export async function setChapterPosition(
   chapterId: string,
   orderIndex: number,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ order_index: orderIndex }).eq('id', chapterId));
+  return updatedOne(
+    await client
+      .from(TABLE)
+      .update({ order_index: orderIndex })
+      .eq('id', chapterId)
+      .select('id')
+      .single(),
+  );
 }
 
 export async function deleteChapter(

@@ -116,6 +116,8 @@ describe('project requests', () => {
       {
         ...base,
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { title: 'B', description: 'd', genre: null, cover_position: 10, updated_at: NOW },
         filters: byId,
       },
@@ -133,6 +135,8 @@ describe('project requests', () => {
       {
         ...base,
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: {
           title: 'B',
           description: null,
@@ -183,12 +187,26 @@ describe('project requests', () => {
     [
       'mark edited with the current instant',
       (c) => markProjectEdited(c, 'p1'),
-      { ...base, action: 'update', values: { updated_at: NOW }, filters: byId },
+      {
+        ...base,
+        action: 'update',
+        returning: 'id',
+        single: 'single',
+        values: { updated_at: NOW },
+        filters: byId,
+      },
     ],
     [
       'save notes',
       (c) => saveProjectNotes(c, 'p1', 'plot twist'),
-      { ...base, action: 'update', values: { notes: 'plot twist' }, filters: byId },
+      {
+        ...base,
+        action: 'update',
+        returning: 'id',
+        single: 'single',
+        values: { notes: 'plot twist' },
+        filters: byId,
+      },
     ],
     [
       'save the canvas layout',
@@ -196,6 +214,8 @@ describe('project requests', () => {
       {
         ...base,
         action: 'update',
+        returning: 'id',
+        single: 'single',
         values: { layout_settings: { chapters: { x: 1, y: 2, visible: true } } },
         filters: byId,
       },

@@ -12,6 +12,7 @@ import {
   readOne,
   readOptionalText,
   readText,
+  updatedOne,
   type ClientError,
 } from './answer';
 import type {
@@ -102,7 +103,9 @@ export async function updateProject(
     updated_at: editedNow(),
   };
   if (edit.cover_url !== undefined) values.cover_url = edit.cover_url;
-  return noData(await client.from(TABLE).update(values).eq('id', projectId));
+  return updatedOne(
+    await client.from(TABLE).update(values).eq('id', projectId).select('id').single(),
+  );
 }
 
 export async function deleteProject(
@@ -201,7 +204,14 @@ export async function markProjectEdited(
   client: SupabaseClient,
   projectId: string,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ updated_at: editedNow() }).eq('id', projectId));
+  return updatedOne(
+    await client
+      .from(TABLE)
+      .update({ updated_at: editedNow() })
+      .eq('id', projectId)
+      .select('id')
+      .single(),
+  );
 }
 
 export async function saveProjectNotes(
@@ -209,7 +219,9 @@ export async function saveProjectNotes(
   projectId: string,
   notes: string,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ notes }).eq('id', projectId));
+  return updatedOne(
+    await client.from(TABLE).update({ notes }).eq('id', projectId).select('id').single(),
+  );
 }
 
 /** Stores the whole canvas panel layout object. */
@@ -218,7 +230,14 @@ export async function saveProjectLayout(
   projectId: string,
   layout: Record<string, unknown>,
 ): Promise<RecordsResult<null>> {
-  return noData(await client.from(TABLE).update({ layout_settings: layout }).eq('id', projectId));
+  return updatedOne(
+    await client
+      .from(TABLE)
+      .update({ layout_settings: layout })
+      .eq('id', projectId)
+      .select('id')
+      .single(),
+  );
 }
 
 /** The project's title (empty text when it has none), or null when there is no such project. */
