@@ -79,6 +79,19 @@ $prelude
     expect(prevented, "new-window link handed to the system");
     await host.invoke("app:name");
     expect(location.href.startsWith("nerith://localhost/"), "window did not navigate");
+    // Sizing is in logical pixels; the "resized" event reports physical ones.
+    const scale = await host.invoke("window:scale_factor");
+    const resized = new Promise((resolve) => {
+      const stop = host.listen("resized", (s) => { if (s.width === 900 * scale) { stop(); resolve(s); } });
+    });
+    await host.invoke("window:set_size", { width: 900, height: 640 });
+    const after = await resized;
+    expect(after.height === 640 * scale, "resized event: " + JSON.stringify(after));
+    const inner = await host.invoke("window:inner_size");
+    expect(inner.width === 900 * scale && inner.height === 640 * scale, "inner size after set_size: " + JSON.stringify(inner));
+    // Let the page lay out and paint at the new size before the screenshot.
+    if (window.innerWidth !== 900) await new Promise((r) => window.addEventListener("resize", r, { once: true }));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     localStorage.setItem("nerith-smoke", "$token");
     expect(await rendered(), "interface rendered into #root");
     report(failures.length === 0, failures.length ? failures.join("; ") : "bridge, refusals and page ok");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/asset_table.hpp"
+#include "core/brotli_codec.hpp"
 #include "core/local_cloud.hpp"
 #include "core/page_scripts.hpp"
 
@@ -39,6 +40,30 @@ std::string read_text_file(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+/// Window icons from the embedded images the build carries, largest first; none is fine (the
+/// desktop then shows its generic icon).
+void set_window_icons(GtkWindow* window, const asset_table& assets) {
+  GList* icons = nullptr;
+  for (const char* path :
+       {"/icons/128x128@2x.png", "/icons/128x128.png", "/icons/32x32.png", "/favicon.png"}) {
+    const embedded_asset* asset = assets.find(path);
+    if (asset == nullptr) continue;
+    auto png = brotli_decompress(
+        std::string_view(reinterpret_cast<const char*>(asset->data), asset->size), asset->raw_size);
+    if (!png) continue;
+    g_object_ptr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) continue;
+    const bool ok =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()),
+                                png->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (pixbuf != nullptr) icons = g_list_append(icons, g_object_ref(pixbuf));
+  }
+  if (icons != nullptr) gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 class gtk_shell final : public app_shell {
@@ -377,6 +402,7 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   gtk_window_set_default_size(window, config.window_width, config.window_height);
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
   gtk_window_set_role(window, config.window_label.c_str());
+  set_window_icons(window, *m_ctx->assets);
   m_desktop.attach(window);
   g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
                      static_cast<gtk_shell*>(p)->m_desktop.attach(nullptr);
