@@ -61,6 +61,9 @@ $prelude
       "command not available in this build: set_app_icon_variant", "own command not built in yet");
     const outside = await errorOf(host.invoke("fs:write_file", { path: "/etc/nerith-smoke", contents: [1] }));
     expect(outside.startsWith("path outside the allowed folders"), "write outside the scope refused: " + outside);
+    // What an embedded frame could do: post to the channel without the page's token.
+    expect(await errorOf(window.webkit.messageHandlers.nerithHost.postMessage({ cmd: "app:version", args: "" })) ===
+      "host calls are only accepted from the application", "call without the bridge token refused");
     const big = "x".repeat(2 * 1024 * 1024);
     expect((await errorOf(host.invoke("window:title", { pad: big }))).includes("too large"), "oversized call refused");
     expect(await host.invoke("window:title") === "Nerith Studio", "host still answers after refusals");

@@ -1,14 +1,25 @@
 #include "page_scripts.hpp"
 
+#include <sodium.h>
+
 namespace nerith::host {
 
-std::string_view bridge_script() {
+std::string make_bridge_token() {
+  unsigned char raw[16];
+  randombytes_buf(raw, sizeof raw);
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  return hex;
+}
+
+std::string bridge_script(std::string_view token) {
   // Arguments travel as JSON text, so the host measures a call's size before parsing it and the
   // page gets the same value types back that it sent. Host events reach both the listeners
   // registered here and a DOM CustomEvent "nerith-host:<event>" on window.
   static constexpr std::string_view k_script = R"JS((() => {
   'use strict';
   if (window.top !== window || window.__NERITH_HOST__) return;
+  const token = '@TOKEN@';
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.nerithHost;
   if (!channel) return;
   const textOf = (e) => (e instanceof Error ? e.message : String(e));
@@ -26,7 +37,7 @@ std::string_view bridge_script() {
         return Promise.reject(new Error('arguments of ' + cmd + ' cannot be sent: ' + textOf(e)));
       }
     }
-    return channel.postMessage({ cmd, args: text }).then(
+    return channel.postMessage({ cmd, args: text, token }).then(
       (reply) => (typeof reply === 'string' && reply !== '' ? JSON.parse(reply) : undefined),
       (e) => {
         throw new Error(textOf(e));
@@ -78,7 +89,10 @@ std::string_view bridge_script() {
   document.addEventListener('auxclick', onLinkClick);
 })();
 )JS";
-  return k_script;
+  std::string script(k_script);
+  const auto at = script.find("@TOKEN@");
+  script.replace(at, 7, token);  // hex only: nothing to escape
+  return script;
 }
 
 }  // namespace nerith::host

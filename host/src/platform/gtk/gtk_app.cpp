@@ -106,6 +106,7 @@ class gtk_shell final : public app_shell {
   GtkWidget* m_window = nullptr;    // owned by GTK until destroyed
   size_px m_last_size{};
   bool m_self_test_done = false;
+  std::string m_bridge_token = make_bridge_token();
 };
 
 void gtk_shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
@@ -161,6 +162,14 @@ gboolean gtk_shell::on_bridge_message(WebKitUserContentManager*, JSCValue* value
   }
   g_object_ptr<JSCValue> cmd(jsc_value_object_get_property(value, "cmd"));
   g_object_ptr<JSCValue> args(jsc_value_object_get_property(value, "args"));
+  g_object_ptr<JSCValue> token(jsc_value_object_get_property(value, "token"));
+  g_chars_ptr token_text(jsc_value_is_string(token.get()) ? jsc_value_to_string(token.get())
+                                                          : nullptr);
+  if (!token_text || self->m_bridge_token != token_text.get()) {
+    webkit_script_message_reply_return_error_message(
+        reply, "host calls are only accepted from the application");
+    return TRUE;
+  }
   if (!jsc_value_is_string(cmd.get()) || !jsc_value_is_string(args.get())) {
     webkit_script_message_reply_return_error_message(reply,
                                                      "a host call is {cmd: text, args: JSON text}");
@@ -348,7 +357,7 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
           m_content.get(), channel.c_str(), nullptr)) {
     return fail(std::string("bridge channel"));
   }
-  const std::string bridge(bridge_script());
+  const std::string bridge = bridge_script(m_bridge_token);
   WebKitUserScript* script =
       webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
