@@ -2,3 +2,13 @@
 export { useProjectCatalogue } from './store';
 export { toProjectSummary, toSharedSummary, type ProjectSummary, type SharedProjectSummary } from './catalogue';
 export { DashboardScreen } from './components/DashboardScreen';
+export {
+  readOwnedSort,
+  storeOwnedSort,
+  readHeroLastIndex,
+  storeHeroLastIndex,
+  useSocialMenuPreferences,
+  SOCIAL_MENU_DEFAULTS,
+  type OwnedSort,
+  type SocialMenuVisibility,
+} from './preferences';

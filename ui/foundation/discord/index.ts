@@ -1,0 +1,7 @@
+/** Discord activity preferences. */
+export {
+  useDiscordPresencePreferences,
+  DISCORD_PRESENCE_KEY,
+  DISCORD_PRESENCE_DEFAULTS,
+  type DiscordPresencePreferences,
+} from './preferences';
