@@ -2,6 +2,7 @@
 // context, opens the window and runs until the application ends.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const data_dirs dirs = resolve_data_dirs();
+  // The page's file operations start from this folder; without it the first write would fail.
+  std::error_code ignored;
+  std::filesystem::create_directories(dirs.files, ignored);
   file_scope files({dirs.files});
 
   // The context is filled in below; the handlers only read it once calls arrive, after start-up.
