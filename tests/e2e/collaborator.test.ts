@@ -28,7 +28,9 @@ describe('a collaborator in a shared project', () => {
     const readerId = await createAccount(cloud, reader);
     const projectId = await createProject(cloud, owner, 'Shared Tides');
     const ownerClient = await signedInClient(cloud, owner);
-    const shared = await ownerClient.from('project_members').insert({ project_id: projectId, user_id: readerId, role: 'reader' });
+    const shared = await ownerClient
+      .from('project_members')
+      .insert({ project_id: projectId, user_id: readerId, role: 'reader' });
     expect(shared.error).toBeNull();
 
     await freshStart(page, baseUrl);
@@ -41,14 +43,22 @@ describe('a collaborator in a shared project', () => {
     const badge = page.locator('.role-badge');
     await badge.waitFor();
     expect(await badge.textContent()).toBe('Reader');
-    expect(await badge.getAttribute('title')).toBe('Collaborator with read-only access to this project');
-    await expect.poll(() => page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-tab')))).toEqual([
-      'canvas',
-      'wiki',
-      'esquema',
-    ]);
+    expect(await badge.getAttribute('title')).toBe(
+      'Collaborator with read-only access to this project',
+    );
+    await expect
+      .poll(() =>
+        page
+          .locator('[role="tab"]')
+          .evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-tab'))),
+      )
+      .toEqual(['canvas', 'wiki', 'esquema']);
 
-    const removed = await ownerClient.from('project_members').delete().eq('project_id', projectId).eq('user_id', readerId);
+    const removed = await ownerClient
+      .from('project_members')
+      .delete()
+      .eq('project_id', projectId)
+      .eq('user_id', readerId);
     expect(removed.error).toBeNull();
     const notice = page.getByRole('alert');
     await notice.waitFor();

@@ -7,7 +7,16 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS, startApp, type App } from './support/app';
-import { createAccount, createProject, freshStart, newWriter, openBook, openResetLink, signInWith, waitForShell } from './support/writer';
+import {
+  createAccount,
+  createProject,
+  freshStart,
+  newWriter,
+  openBook,
+  openResetLink,
+  signInWith,
+  waitForShell,
+} from './support/writer';
 
 let app: App;
 beforeAll(async () => {
@@ -41,10 +50,18 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
     const toggle = language === 'en' ? 'Sign up' : 'Regístrate';
     await page.getByRole('button', { name: toggle }).click();
     await shot(page, `sign-up-${language}`);
-    await page.getByRole('button', { name: language === 'en' ? 'Sign in' : 'Inicia sesión' }).click();
-    await page.getByRole('button', { name: language === 'en' ? 'Forgot your password?' : '¿Olvidaste tu contraseña?' }).click();
+    await page
+      .getByRole('button', { name: language === 'en' ? 'Sign in' : 'Inicia sesión' })
+      .click();
+    await page
+      .getByRole('button', {
+        name: language === 'en' ? 'Forgot your password?' : '¿Olvidaste tu contraseña?',
+      })
+      .click();
     await shot(page, `reset-request-${language}`);
-    expect(await page.locator('.auth-title').textContent()).toBe(language === 'en' ? 'Reset your password' : 'Recupera tu contraseña');
+    expect(await page.locator('.auth-title').textContent()).toBe(
+      language === 'en' ? 'Reset your password' : 'Recupera tu contraseña',
+    );
   });
 
   it('the new-password form opened by a reset link', async () => {
@@ -65,7 +82,11 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
     const { page, baseUrl, cloud } = app;
     const writer = newWriter();
     await createAccount(cloud, writer);
-    const projectId = await createProject(cloud, writer, language === 'en' ? 'The Salt Road' : 'El camino de la sal');
+    const projectId = await createProject(
+      cloud,
+      writer,
+      language === 'en' ? 'The Salt Road' : 'El camino de la sal',
+    );
     await freshStart(page, baseUrl);
     await setLanguage(page, language);
     await signInWith(page, writer.username, writer.password);

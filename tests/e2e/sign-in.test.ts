@@ -42,11 +42,19 @@ describe('signing in and out', () => {
     // A cloud that confirms at once signs the writer in; otherwise the form
     // reports success and the confirmation link waits in the outbox.
     const outcome = await Promise.race([
-      page.locator('.app-authenticated-shell').waitFor().then(() => 'signed-in' as const),
-      page.getByTestId('notice-message').waitFor().then(() => 'notice' as const),
+      page
+        .locator('.app-authenticated-shell')
+        .waitFor()
+        .then(() => 'signed-in' as const),
+      page
+        .getByTestId('notice-message')
+        .waitFor()
+        .then(() => 'notice' as const),
     ]);
     if (outcome === 'notice') {
-      expect(await noticeMessage(page)).toBe('Sign up successful. Check your email if account confirmation is required.');
+      expect(await noticeMessage(page)).toBe(
+        'Sign up successful. Check your email if account confirmation is required.',
+      );
       await closeNotice(page);
       expect(await page.getByLabel('Username').inputValue()).toBe('');
       await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
@@ -57,16 +65,40 @@ describe('signing in and out', () => {
     await signInWith(page, writer.username, writer.password);
     await waitForShell(page);
     expectPath(page, '/');
-    await expect.poll(() => page.getByRole('dialog').textContent()).toContain(`Welcome back, ${writer.username}!`);
+    await expect
+      .poll(() => page.getByRole('dialog').textContent())
+      .toContain(`Welcome back, ${writer.username}!`);
     await page.getByRole('button', { name: 'Close' }).click();
     await signOut(page);
-    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('nerith_workspace')))).toEqual([]);
+    expect(
+      await page.evaluate(() =>
+        Object.keys(localStorage).filter((k) => k.startsWith('nerith_workspace')),
+      ),
+    ).toEqual([]);
   });
 
   it.each([
-    { name: 'a wrong password', identifier: (w: { email: string }) => w.email, password: 'not-the-password', title: "Couldn't sign you in", message: "That email, username, or password doesn't look right. Check them and try again." },
-    { name: 'an unknown username', identifier: () => 'nobody_by_that_name', password: 'whatever', title: "Couldn't sign you in", message: 'User not found.' },
-    { name: 'an empty password', identifier: (w: { email: string }) => w.email, password: '', title: 'Notice', message: 'Enter your email or username and password.' },
+    {
+      name: 'a wrong password',
+      identifier: (w: { email: string }) => w.email,
+      password: 'not-the-password',
+      title: "Couldn't sign you in",
+      message: "That email, username, or password doesn't look right. Check them and try again.",
+    },
+    {
+      name: 'an unknown username',
+      identifier: () => 'nobody_by_that_name',
+      password: 'whatever',
+      title: "Couldn't sign you in",
+      message: 'User not found.',
+    },
+    {
+      name: 'an empty password',
+      identifier: (w: { email: string }) => w.email,
+      password: '',
+      title: 'Notice',
+      message: 'Enter your email or username and password.',
+    },
   ])('refuses $name with the written message', async ({ identifier, password, title, message }) => {
     const { page, baseUrl, cloud } = app;
     const writer = newWriter();
@@ -90,10 +122,14 @@ describe('signing in and out', () => {
     await page.getByRole('button', { name: 'Forgot your password?' }).click();
     await page.getByLabel('Email').fill(writer.email);
     await submit(page);
-    expect(await noticeMessage(page)).toBe('If an account exists for that email, a reset link will be sent.');
+    expect(await noticeMessage(page)).toBe(
+      'If an account exists for that email, a reset link will be sent.',
+    );
     await closeNotice(page);
 
-    const landing = await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'recovery'));
+    const landing = await followVerifyLink(
+      await waitForLink(cloud.outboxDir, writer.email, 'recovery'),
+    );
     expect(landing.hash).toContain('type=recovery');
     // The cloud sends the browser to its configured site; here the page is served
     // elsewhere. A mail link opens a fresh page, not a jump within the open one.

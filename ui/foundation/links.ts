@@ -6,5 +6,7 @@ import { openWithSystem } from './host';
 
 export function openExternal(url: string): void {
   if (!/^(https?:|mailto:)/i.test(url)) return;
-  openWithSystem(url).catch((error: unknown) => console.warn('[links] no se pudo abrir la dirección:', error));
+  openWithSystem(url).catch((error: unknown) =>
+    console.warn('[links] no se pudo abrir la dirección:', error),
+  );
 }

@@ -42,7 +42,8 @@ function freePort(): Promise<number> {
 
 async function waitForServer(url: string, child: ChildProcess): Promise<void> {
   for (;;) {
-    if (child.exitCode !== null) throw new Error(`the page server stopped (exit ${child.exitCode})`);
+    if (child.exitCode !== null)
+      throw new Error(`the page server stopped (exit ${child.exitCode})`);
     try {
       const answer = await fetch(url);
       if (answer.ok) return;
@@ -66,7 +67,15 @@ export async function startApp(): Promise<App> {
     const port = await freePort();
     const server = spawn(
       process.execPath,
-      [join(ROOT, 'tools/serve-ui.mjs'), '--dir', UI_DIST, '--port', String(port), '--cloud-config', join(cloud.dataDir, 'public-config.json')],
+      [
+        join(ROOT, 'tools/serve-ui.mjs'),
+        '--dir',
+        UI_DIST,
+        '--port',
+        String(port),
+        '--cloud-config',
+        join(cloud.dataDir, 'public-config.json'),
+      ],
       { stdio: ['ignore', 'ignore', 'inherit'] },
     );
     stops.push(async () => {

@@ -20,7 +20,11 @@ function decodeEntities(text: string): string {
  * The newest verification link of a kind ("recovery", "signup") addressed to
  * an e-mail address, or null if none has been written yet.
  */
-export async function newestLink(outboxDir: string, email: string, type: string): Promise<string | null> {
+export async function newestLink(
+  outboxDir: string,
+  email: string,
+  type: string,
+): Promise<string | null> {
   const files = await filesUnder(outboxDir);
   const dated = await Promise.all(files.map(async (f) => ({ f, t: (await stat(f)).mtimeMs })));
   dated.sort((a, b) => b.t - a.t);
@@ -51,6 +55,7 @@ export async function waitForLink(outboxDir: string, email: string, type: string
 export async function followVerifyLink(link: string): Promise<URL> {
   const answer = await fetch(link, { redirect: 'manual' });
   const location = answer.headers.get('location');
-  if (!location) throw new Error(`the verification link answered ${answer.status} without a redirect`);
+  if (!location)
+    throw new Error(`the verification link answered ${answer.status} without a redirect`);
   return new URL(location, link);
 }

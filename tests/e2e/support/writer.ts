@@ -35,7 +35,8 @@ export async function createAccount(cloud: Cloud, writer: Writer): Promise<strin
     options: { data: { username: writer.username } },
   });
   if (error) throw new Error(`sign-up failed: ${error.message}`);
-  if (!data.session) await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
+  if (!data.session)
+    await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
   if (!data.user) throw new Error('sign-up gave no user');
   return data.user.id;
 }
@@ -43,7 +44,10 @@ export async function createAccount(cloud: Cloud, writer: Writer): Promise<strin
 /** The writer's own cloud client, signed in. */
 export async function signedInClient(cloud: Cloud, writer: Writer): Promise<SupabaseClient> {
   const client = nodeClient(cloud);
-  const { error } = await client.auth.signInWithPassword({ email: writer.email, password: writer.password });
+  const { error } = await client.auth.signInWithPassword({
+    email: writer.email,
+    password: writer.password,
+  });
   if (error) throw new Error(`sign-in failed: ${error.message}`);
   return client;
 }
@@ -111,10 +115,17 @@ export function expectPath(page: Page, path: string): void {
 }
 
 /** Asks for a reset mail through the cloud and opens its link on the served page. */
-export async function openResetLink(page: Page, baseUrl: string, cloud: Cloud, writer: Writer): Promise<void> {
+export async function openResetLink(
+  page: Page,
+  baseUrl: string,
+  cloud: Cloud,
+  writer: Writer,
+): Promise<void> {
   const { error } = await nodeClient(cloud).auth.resetPasswordForEmail(writer.email);
   if (error) throw new Error(`reset request failed: ${error.message}`);
-  const landing = await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'recovery'));
+  const landing = await followVerifyLink(
+    await waitForLink(cloud.outboxDir, writer.email, 'recovery'),
+  );
   // A mail link opens a fresh page, not a jump within the open one.
   await page.goto('about:blank');
   await page.goto(`${baseUrl}/${landing.hash}`);

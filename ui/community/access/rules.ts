@@ -30,8 +30,10 @@ export function accessFromFacts(facts: ProjectAccessFacts | null, userId: string
 }
 
 /** While the level is still loading the project is treated as editable. */
-export const canEdit = (level: AccessLevel) => level === 'loading' || level === 'owner' || level === 'editor';
-export const canSeedInitialContent = (level: AccessLevel) => level === 'owner' || level === 'editor';
+export const canEdit = (level: AccessLevel) =>
+  level === 'loading' || level === 'owner' || level === 'editor';
+export const canSeedInitialContent = (level: AccessLevel) =>
+  level === 'owner' || level === 'editor';
 export const isViewer = (level: AccessLevel) => level === 'viewer';
 
 export interface EventSettings {
@@ -65,8 +67,13 @@ function limitOf(value: unknown): number | undefined {
 }
 
 export function normaliseEventSettings(raw: unknown): EventSettings {
-  const source = typeof raw === 'object' && raw !== null && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
-  const settings = Object.fromEntries(FLAGS.map((flag) => [flag, source[flag] === true])) as unknown as EventSettings;
+  const source =
+    typeof raw === 'object' && raw !== null && !Array.isArray(raw)
+      ? (raw as Record<string, unknown>)
+      : {};
+  const settings = Object.fromEntries(
+    FLAGS.map((flag) => [flag, source[flag] === true]),
+  ) as unknown as EventSettings;
   for (const limit of LIMITS) {
     const value = limitOf(source[limit]);
     if (value !== undefined) settings[limit] = value;
@@ -77,7 +84,11 @@ export function normaliseEventSettings(raw: unknown): EventSettings {
 const ENDED_STATUSES = new Set(['finished', 'cancelled', 'canceled']);
 
 /** An event is over when its status says so or its end date has passed. */
-export function isEventEnded(status: string | null | undefined, endDate: string | null | undefined, now = Date.now()): boolean {
+export function isEventEnded(
+  status: string | null | undefined,
+  endDate: string | null | undefined,
+  now = Date.now(),
+): boolean {
   if (status && ENDED_STATUSES.has(status.trim().toLowerCase())) return true;
   if (!endDate) return false;
   const end = Date.parse(endDate);

@@ -6,7 +6,12 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { create } from 'zustand';
 import { fetchProjectAccess } from '../../manuscript/records';
-import { accessFromFacts, normaliseEventSettings, type AccessLevel, type EventSettings } from './rules';
+import {
+  accessFromFacts,
+  normaliseEventSettings,
+  type AccessLevel,
+  type EventSettings,
+} from './rules';
 
 interface AccessState {
   projectId: string | null;
@@ -32,7 +37,9 @@ export const useProjectAccess = create<AccessState>((set, get) => ({
     let next: { level: AccessLevel; isEventObserver: boolean };
     try {
       const answer = await fetchProjectAccess(cloud, projectId);
-      next = answer.error ? { level: 'none', isEventObserver: false } : accessFromFacts(answer.data, userId);
+      next = answer.error
+        ? { level: 'none', isEventObserver: false }
+        : accessFromFacts(answer.data, userId);
     } catch {
       next = { level: 'none', isEventObserver: false };
     }
@@ -91,7 +98,8 @@ export const useEventContext = create<EventContextState>((set, get) => ({
         .select('id, events(settings, name, status, start_date, end_date)')
         .eq('id', projectId)
         .maybeSingle();
-      const row = !error && data && typeof data === 'object' ? (data as Record<string, unknown>) : null;
+      const row =
+        !error && data && typeof data === 'object' ? (data as Record<string, unknown>) : null;
       const event = row?.events;
       const record = Array.isArray(event) ? event[0] : event;
       if (record && typeof record === 'object') {

@@ -23,7 +23,8 @@ export interface SharedProjectSummary extends ProjectSummary {
 type Row = Record<string, unknown>;
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
-const optional = (value: unknown) => (typeof value === 'string' && value.trim() !== '' ? value : null);
+const optional = (value: unknown) =>
+  typeof value === 'string' && value.trim() !== '' ? value : null;
 const idText = (value: unknown) =>
   typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
 const first = (value: unknown): Row | null => {
@@ -45,7 +46,9 @@ export function toProjectSummary(row: Row): ProjectSummary {
     genre: optional(row.genre),
     cover_url: optional(row.cover_url),
     cover_position: coverPosition(row.cover_position),
-    event_id: optional(typeof row.event_id === 'string' ? row.event_id.trim() : idText(row.event_id)),
+    event_id: optional(
+      typeof row.event_id === 'string' ? row.event_id.trim() : idText(row.event_id),
+    ),
     created_at: text(row.created_at),
     updated_at: optional(row.updated_at),
   };

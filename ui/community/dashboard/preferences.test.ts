@@ -1,5 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { SOCIAL_MENU_DEFAULTS, readHeroLastIndex, readOwnedSort, useSocialMenuPreferences } from './preferences';
+import {
+  SOCIAL_MENU_DEFAULTS,
+  readHeroLastIndex,
+  readOwnedSort,
+  useSocialMenuPreferences,
+} from './preferences';
 
 beforeEach(() => localStorage.clear());
 
@@ -25,7 +30,10 @@ describe('dashboard device keys', () => {
   });
 
   it.each([
-    ['{"state":{"visibility":{"dashboardEvents":false}},"version":1}', { ...SOCIAL_MENU_DEFAULTS, dashboardEvents: false }],
+    [
+      '{"state":{"visibility":{"dashboardEvents":false}},"version":1}',
+      { ...SOCIAL_MENU_DEFAULTS, dashboardEvents: false },
+    ],
     // The social menu has one shape only: another version is ignored.
     ['{"state":{"visibility":{"dashboardEvents":false}},"version":0}', SOCIAL_MENU_DEFAULTS],
     ['{"state":{"visibility":{"settingsSocialTab":"no"}},"version":1}', SOCIAL_MENU_DEFAULTS],

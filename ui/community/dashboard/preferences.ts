@@ -59,7 +59,11 @@ export const useSocialMenuPreferences = createPreferenceStore<
     version: 1,
     defaults: { visibility: SOCIAL_MENU_DEFAULTS },
     merge: (stored) => ({
-      visibility: layFlags(typeof stored === 'object' && stored !== null ? (stored as { visibility?: unknown }).visibility : null),
+      visibility: layFlags(
+        typeof stored === 'object' && stored !== null
+          ? (stored as { visibility?: unknown }).visibility
+          : null,
+      ),
     }),
   },
   (set, get) => ({

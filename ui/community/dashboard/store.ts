@@ -6,7 +6,12 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { create } from 'zustand';
 import { fetchOwnedProjects, fetchSharedProjects } from '../../manuscript/records';
-import { toProjectSummary, toSharedSummary, type ProjectSummary, type SharedProjectSummary } from './catalogue';
+import {
+  toProjectSummary,
+  toSharedSummary,
+  type ProjectSummary,
+  type SharedProjectSummary,
+} from './catalogue';
 
 interface CatalogueState {
   ownedProjects: ProjectSummary[];
@@ -44,10 +49,19 @@ export const useProjectCatalogue = create<CatalogueState>((set, get) => ({
     if (get().userId !== userId) set({ ...EMPTY, userId });
     set({ loading: true, fetchError: null, sharedFetchError: null });
     try {
-      const [owned, shared] = await Promise.all([fetchOwnedProjects(cloud, userId), fetchSharedProjects(cloud, userId)]);
+      const [owned, shared] = await Promise.all([
+        fetchOwnedProjects(cloud, userId),
+        fetchSharedProjects(cloud, userId),
+      ]);
       if (!current()) return;
       if (owned.error) {
-        set({ ownedProjects: [], sharedProjects: [], loading: false, projectsCatalogReady: true, fetchError: owned.error.message });
+        set({
+          ownedProjects: [],
+          sharedProjects: [],
+          loading: false,
+          projectsCatalogReady: true,
+          fetchError: owned.error.message,
+        });
         return;
       }
       const ownedProjects = owned.data.map(toProjectSummary);
@@ -55,25 +69,51 @@ export const useProjectCatalogue = create<CatalogueState>((set, get) => ({
       let sharedFetchError: string | null = null;
       if (shared.error) {
         sharedFetchError = shared.error.message;
-        console.warn('[dashboard] no se pudieron cargar los proyectos compartidos:', shared.error.message);
+        console.warn(
+          '[dashboard] no se pudieron cargar los proyectos compartidos:',
+          shared.error.message,
+        );
       } else {
         const ownedIds = new Set(ownedProjects.map((p) => p.id));
         const rows = shared.data.filter((row) => !ownedIds.has(toProjectSummary(row).id));
-        const ownerIds = [...new Set(rows.map((row) => toProjectSummary(row).user_id).filter((id) => id !== ''))];
+        const ownerIds = [
+          ...new Set(rows.map((row) => toProjectSummary(row).user_id).filter((id) => id !== '')),
+        ];
         const owners = new Map<string, { avatar_url: unknown; username: unknown }>();
         if (ownerIds.length > 0) {
-          const answer = await cloud.from('profiles').select('id, avatar_url, username').in('id', ownerIds);
-          if (answer.error) console.warn('[dashboard] no se pudieron cargar los autores:', answer.error.message);
-          for (const p of (answer.data ?? []) as Record<string, unknown>[]) owners.set(String(p.id), { avatar_url: p.avatar_url, username: p.username });
+          const answer = await cloud
+            .from('profiles')
+            .select('id, avatar_url, username')
+            .in('id', ownerIds);
+          if (answer.error)
+            console.warn('[dashboard] no se pudieron cargar los autores:', answer.error.message);
+          for (const p of (answer.data ?? []) as Record<string, unknown>[])
+            owners.set(String(p.id), { avatar_url: p.avatar_url, username: p.username });
         }
         if (!current()) return;
         sharedProjects = rows.map((row) => toSharedSummary(row, userId, owners));
       }
-      set({ ownedProjects, sharedProjects, sharedFetchError, loading: false, projectsCatalogReady: true, fetchError: null });
+      set({
+        ownedProjects,
+        sharedProjects,
+        sharedFetchError,
+        loading: false,
+        projectsCatalogReady: true,
+        fetchError: null,
+      });
     } catch (error) {
       if (!current()) return;
-      const message = error instanceof Error && error.message ? error.message : 'Error inesperado al cargar proyectos';
-      set({ ownedProjects: [], sharedProjects: [], loading: false, projectsCatalogReady: true, fetchError: message });
+      const message =
+        error instanceof Error && error.message
+          ? error.message
+          : 'Error inesperado al cargar proyectos';
+      set({
+        ownedProjects: [],
+        sharedProjects: [],
+        loading: false,
+        projectsCatalogReady: true,
+        fetchError: message,
+      });
     }
   },
   removeSharedProject: (projectId) =>

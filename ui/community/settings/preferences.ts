@@ -13,12 +13,15 @@ export const useNotificationPreferences = createPreferenceStore<
     defaults: { notificationSoundsEnabled: true },
     merge: (stored) => ({
       notificationSoundsEnabled:
-        typeof stored === 'object' && stored !== null && (stored as Record<string, unknown>).notificationSoundsEnabled === false
+        typeof stored === 'object' &&
+        stored !== null &&
+        (stored as Record<string, unknown>).notificationSoundsEnabled === false
           ? false
           : true,
     }),
   },
   (set, get) => ({
-    toggleNotificationSounds: () => set({ notificationSoundsEnabled: !get().notificationSoundsEnabled }),
+    toggleNotificationSounds: () =>
+      set({ notificationSoundsEnabled: !get().notificationSoundsEnabled }),
   }),
 );

@@ -5,8 +5,19 @@ describe('console noise', () => {
   it.each([
     [["Tracking Prevention blocked access to storage for 'x'"], true],
     [[new TypeError("Cannot read properties of undefined (reading 'plugins')")], true],
-    [['[Violation]', 'Permissions policy violation: compute-pressure is not allowed in this document.'], true],
-    [["Failed to execute 'postMessage' on 'DOMWindow': The target origin provided ('x') does not match"], true],
+    [
+      [
+        '[Violation]',
+        'Permissions policy violation: compute-pressure is not allowed in this document.',
+      ],
+      true,
+    ],
+    [
+      [
+        "Failed to execute 'postMessage' on 'DOMWindow': The target origin provided ('x') does not match",
+      ],
+      true,
+    ],
     [['Error obteniendo sesión:', { message: 'fetch failed' }], false],
     [[new TypeError("Cannot read properties of undefined (reading 'title')")], false],
   ])('%j is noise: %s', (args, noise) => {

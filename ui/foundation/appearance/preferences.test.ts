@@ -15,7 +15,8 @@ async function load(name: StoreName, stored: string | null) {
   if (stored !== null) localStorage.setItem(key, stored);
   await store.persist.rehydrate();
   const { ...state } = store.getState() as unknown as Record<string, unknown>;
-  for (const field of Object.keys(state)) if (typeof state[field] === 'function') delete state[field];
+  for (const field of Object.keys(state))
+    if (typeof state[field] === 'function') delete state[field];
   return state;
 }
 
@@ -30,8 +31,18 @@ beforeEach(() => localStorage.clear());
 describe('stored preference objects', () => {
   it.each([
     // chrome layout
-    { name: 'chrome: no entry gives the defaults', store: 'chrome', stored: null, expected: CHROME_LAYOUT_DEFAULTS },
-    { name: 'chrome: malformed text keeps the defaults', store: 'chrome', stored: '{"state":', expected: CHROME_LAYOUT_DEFAULTS },
+    {
+      name: 'chrome: no entry gives the defaults',
+      store: 'chrome',
+      stored: null,
+      expected: CHROME_LAYOUT_DEFAULTS,
+    },
+    {
+      name: 'chrome: malformed text keeps the defaults',
+      store: 'chrome',
+      stored: '{"state":',
+      expected: CHROME_LAYOUT_DEFAULTS,
+    },
     {
       name: 'chrome: current version lays stored fields over the defaults',
       store: 'chrome',
@@ -47,14 +58,21 @@ describe('stored preference objects', () => {
     {
       name: 'chrome: an island position with a text coordinate is dropped',
       store: 'chrome',
-      stored: envelope({ floatingIslandPosition: { x: '10', y: 5 }, navLabelMode: 'icons_labels' }, 1),
+      stored: envelope(
+        { floatingIslandPosition: { x: '10', y: 5 }, navLabelMode: 'icons_labels' },
+        1,
+      ),
       expected: { ...CHROME_LAYOUT_DEFAULTS, navLabelMode: 'icons_labels' },
     },
     {
       name: 'chrome: a numeric island position is kept',
       store: 'chrome',
       stored: envelope({ chromePosition: 'bottom', floatingIslandPosition: { x: 10, y: 5 } }, 2),
-      expected: { ...CHROME_LAYOUT_DEFAULTS, chromePosition: 'bottom', floatingIslandPosition: { x: 10, y: 5 } },
+      expected: {
+        ...CHROME_LAYOUT_DEFAULTS,
+        chromePosition: 'bottom',
+        floatingIslandPosition: { x: 10, y: 5 },
+      },
     },
     {
       name: 'chrome: a state that is not an object gives the defaults',
@@ -69,7 +87,12 @@ describe('stored preference objects', () => {
       expected: CHROME_LAYOUT_DEFAULTS,
     },
     // menu visibility
-    { name: 'menu: no entry gives the defaults', store: 'menu', stored: null, expected: visible({}) },
+    {
+      name: 'menu: no entry gives the defaults',
+      store: 'menu',
+      stored: null,
+      expected: visible({}),
+    },
     {
       name: 'menu: version 1 without music hides music and timeline',
       store: 'menu',

@@ -3,12 +3,19 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { signIn } from './api';
 
 /** Records what the sign-in flow asks of the cloud; answers are given per test. */
-function recordingCloud(answers: { lookup?: unknown; lookupError?: boolean; signInError?: string; throws?: boolean }) {
+function recordingCloud(answers: {
+  lookup?: unknown;
+  lookupError?: boolean;
+  signInError?: string;
+  throws?: boolean;
+}) {
   const calls: string[] = [];
   const cloud = {
     rpc: async (name: string, args: Record<string, unknown>) => {
       calls.push(`rpc ${name} ${JSON.stringify(args)}`);
-      return answers.lookupError ? { data: null, error: { message: 'boom' } } : { data: answers.lookup, error: null };
+      return answers.lookupError
+        ? { data: null, error: { message: 'boom' } }
+        : { data: answers.lookup, error: null };
     },
     auth: {
       signInWithPassword: async ({ email, password }: { email: string; password: string }) => {
@@ -27,7 +34,10 @@ describe('sign-in flow', () => {
   it('looks a username up and signs in with its e-mail, password untrimmed', async () => {
     const { cloud, calls } = recordingCloud({ lookup: 'ana@example.com' });
     expect(await signIn(cloud, '  ana ', ' pw ')).toBeNull();
-    expect(calls).toEqual(['rpc lookup_email_for_username {"p_username":"ana"}', 'signIn ana@example.com  pw ']);
+    expect(calls).toEqual([
+      'rpc lookup_email_for_username {"p_username":"ana"}',
+      'signIn ana@example.com  pw ',
+    ]);
     expect(localStorage.getItem('nerith_explicit_sign_in')).toBe('1');
   });
 
@@ -41,7 +51,9 @@ describe('sign-in flow', () => {
     'an unknown username (%j) is refused without a sign-in attempt',
     async (answers) => {
       const { cloud, calls } = recordingCloud(answers);
-      expect((await signIn(cloud, 'ghost', 'secret'))?.messageKey).toBe('auth.alert_user_not_found');
+      expect((await signIn(cloud, 'ghost', 'secret'))?.messageKey).toBe(
+        'auth.alert_user_not_found',
+      );
       expect(calls.filter((c) => c.startsWith('signIn'))).toEqual([]);
       expect(localStorage.getItem('nerith_explicit_sign_in')).toBeNull();
     },
@@ -49,7 +61,9 @@ describe('sign-in flow', () => {
 
   it('leaves the explicit mark after a refused sign-in', async () => {
     const { cloud } = recordingCloud({ signInError: 'Invalid login credentials' });
-    expect((await signIn(cloud, 'a@b.c', 'wrong'))?.messageKey).toBe('auth.login_wrong_credentials');
+    expect((await signIn(cloud, 'a@b.c', 'wrong'))?.messageKey).toBe(
+      'auth.login_wrong_credentials',
+    );
     expect(localStorage.getItem('nerith_explicit_sign_in')).toBe('1');
   });
 

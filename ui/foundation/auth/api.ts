@@ -14,7 +14,11 @@ import {
 } from './rules';
 
 /** Signs in by e-mail or username. Null on success: the auth event takes over. */
-export async function signIn(cloud: SupabaseClient, identifier: string, password: string): Promise<Notice | null> {
+export async function signIn(
+  cloud: SupabaseClient,
+  identifier: string,
+  password: string,
+): Promise<Notice | null> {
   try {
     let email = identifier.trim();
     if (identifierKind(email) === 'username') {
@@ -86,7 +90,10 @@ export async function syncProfile(
     }
     return { ok: true, fields };
   } catch (error) {
-    console.warn('[profile-sync] profiles:', error instanceof Error ? error.message : String(error));
+    console.warn(
+      '[profile-sync] profiles:',
+      error instanceof Error ? error.message : String(error),
+    );
     return { ok: false, fields };
   }
 }

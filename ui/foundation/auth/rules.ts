@@ -41,7 +41,11 @@ export interface SignUpFields {
 /** Checks in order; the first failing one is the one the writer sees. */
 const SIGN_UP_CHECKS: { fails: (f: SignUpFields) => boolean; messageKey: string }[] = [
   {
-    fails: (f) => f.email.trim() === '' || f.username.trim() === '' || f.password === '' || f.confirmPassword === '',
+    fails: (f) =>
+      f.email.trim() === '' ||
+      f.username.trim() === '' ||
+      f.password === '' ||
+      f.confirmPassword === '',
     messageKey: 'auth.alert_fill_all',
   },
   { fails: (f) => f.password !== f.confirmPassword, messageKey: 'auth.alert_password_mismatch' },
@@ -74,9 +78,16 @@ export function emailFromLookup(data: unknown): string | null {
   return typeof data === 'string' && data.trim() !== '' ? data.trim() : null;
 }
 
-export const USER_NOT_FOUND: Notice = { titleKey: LOGIN_FAILED, messageKey: 'auth.alert_user_not_found' };
+export const USER_NOT_FOUND: Notice = {
+  titleKey: LOGIN_FAILED,
+  messageKey: 'auth.alert_user_not_found',
+};
 
-const WRONG_CREDENTIALS = ['invalid login credentials', 'invalid credentials', 'invalid email or password'];
+const WRONG_CREDENTIALS = [
+  'invalid login credentials',
+  'invalid credentials',
+  'invalid email or password',
+];
 
 /** A refused sign-in, in the words the writer should see. */
 export function signInErrorNotice(message: string): Notice {
@@ -106,10 +117,18 @@ export const NOTICES = {
   loginUnexpected: { titleKey: ERROR, messageKey: 'auth.alert_login_unexpected' },
   signUpUnexpected: { titleKey: ERROR, messageKey: 'auth.alert_signup_unexpected' },
   signUpOk: { titleKey: DONE, messageKey: 'auth.alert_signup_ok' },
-  recoverError: (message: string): Notice => ({ titleKey: ERROR, messageKey: 'auth.alert_recover_error', values: { message } }),
+  recoverError: (message: string): Notice => ({
+    titleKey: ERROR,
+    messageKey: 'auth.alert_recover_error',
+    values: { message },
+  }),
   recoverUnexpected: { titleKey: ERROR, messageKey: 'auth.alert_recover_unexpected' },
   recoverOk: { titleKey: DONE, messageKey: 'auth.alert_recover_ok' },
-  updatePassError: (message: string): Notice => ({ titleKey: ERROR, messageKey: 'auth.alert_update_pass_error', values: { message } }),
+  updatePassError: (message: string): Notice => ({
+    titleKey: ERROR,
+    messageKey: 'auth.alert_update_pass_error',
+    values: { message },
+  }),
   updatePassUnexpected: { titleKey: ERROR, messageKey: 'auth.alert_update_pass_unexpected' },
   updatePassOk: { titleKey: DONE, messageKey: 'auth.alert_update_pass_ok' },
 } satisfies Record<string, Notice | ((message: string) => Notice)>;

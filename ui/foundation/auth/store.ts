@@ -2,7 +2,13 @@
 import { create } from 'zustand';
 import { requireCloud } from '../cloud';
 import { requestPasswordReset, signIn, signUp, updatePassword } from './api';
-import { checkNewPassword, checkResetRequest, checkSignIn, checkSignUp, type Notice } from './rules';
+import {
+  checkNewPassword,
+  checkResetRequest,
+  checkSignIn,
+  checkSignUp,
+  type Notice,
+} from './rules';
 
 export type AuthMode = 'signIn' | 'signUp' | 'resetRequest' | 'newPassword';
 
@@ -72,7 +78,8 @@ export const useAuthScreen = create<AuthScreenState>((set, get) => {
       set({ notice: null, afterNotice: null });
       after?.();
     },
-    reset: () => set({ ...EMPTY_FIELDS, mode: 'signIn', busy: false, notice: null, afterNotice: null }),
+    reset: () =>
+      set({ ...EMPTY_FIELDS, mode: 'signIn', busy: false, notice: null, afterNotice: null }),
 
     async submit(onPasswordUpdated) {
       const s = get();
@@ -105,7 +112,12 @@ export const useAuthScreen = create<AuthScreenState>((set, get) => {
             if (result.ok) {
               // The reset link already signed the writer in: once they have read
               // the confirmation, recovery ends and the application opens.
-              set({ mode: 'signIn', password: '', confirmPassword: '', afterNotice: onPasswordUpdated });
+              set({
+                mode: 'signIn',
+                password: '',
+                confirmPassword: '',
+                afterNotice: onPasswordUpdated,
+              });
             }
             return result.notice;
           });

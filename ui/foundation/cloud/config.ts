@@ -32,10 +32,12 @@ export function resolveCloudConfig(
 ): CloudConfig | null {
   const buildUrl = text(build.url);
   const buildKey = text(build.anonKey);
-  if (buildUrl !== '' && buildKey !== '') return { url: buildUrl, anonKey: buildKey, source: 'build' };
+  if (buildUrl !== '' && buildKey !== '')
+    return { url: buildUrl, anonKey: buildKey, source: 'build' };
   const localUrl = text(local?.url);
   const localKey = text(local?.anonKey);
-  if (localUrl !== '' && localKey !== '') return { url: localUrl, anonKey: localKey, source: 'local' };
+  if (localUrl !== '' && localKey !== '')
+    return { url: localUrl, anonKey: localKey, source: 'local' };
   return null;
 }
 

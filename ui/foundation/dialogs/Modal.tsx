@@ -13,7 +13,14 @@ export interface ModalProps {
   children: ReactNode;
 }
 
-export function Modal({ labelledBy, onDismiss, zIndex, maxWidth, className, children }: ModalProps) {
+export function Modal({
+  labelledBy,
+  onDismiss,
+  zIndex,
+  maxWidth,
+  className,
+  children,
+}: ModalProps) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onDismiss();
@@ -23,7 +30,11 @@ export function Modal({ labelledBy, onDismiss, zIndex, maxWidth, className, chil
   }, [onDismiss]);
 
   return createPortal(
-    <div className="modal-backdrop" style={{ zIndex }} onMouseDown={(e) => e.target === e.currentTarget && onDismiss()}>
+    <div
+      className="modal-backdrop"
+      style={{ zIndex }}
+      onMouseDown={(e) => e.target === e.currentTarget && onDismiss()}
+    >
       <div
         role="dialog"
         aria-modal="true"

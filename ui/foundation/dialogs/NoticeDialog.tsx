@@ -22,7 +22,12 @@ export function NoticeDialog({ title, message, onClose, zIndex = 100000 }: Notic
         {message}
       </p>
       <div className="modal-actions">
-        <button type="button" className="modal-button modal-button--primary" onClick={onClose} autoFocus>
+        <button
+          type="button"
+          className="modal-button modal-button--primary"
+          onClick={onClose}
+          autoFocus
+        >
           {t('common.ok')}
         </button>
       </div>

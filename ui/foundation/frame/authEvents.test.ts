@@ -41,7 +41,13 @@ const session = (username?: string) =>
 
 beforeEach(() => {
   localStorage.clear();
-  useFrame.setState({ session: null, welcomeOpen: false, settingsOpen: false, activeTab: 'canvas', recoveringPassword: false });
+  useFrame.setState({
+    session: null,
+    welcomeOpen: false,
+    settingsOpen: false,
+    activeTab: 'canvas',
+    recoveringPassword: false,
+  });
   localStorage.setItem('nerith_workspace_recovery_path', '/project/p1');
   localStorage.setItem('nerith_workspace_recovery_at', String(Date.now()));
   localStorage.setItem('nerith_active_project_route', 'p1');
@@ -55,7 +61,12 @@ describe('auth events', () => {
     const { cloud, writes } = profileCloud();
     handleAuthEvent('SIGNED_IN', session('Ana'), nav, cloud);
     expect(visits).toEqual(['/']);
-    expect(useFrame.getState()).toMatchObject({ welcomeOpen: true, welcomeName: 'Ana', settingsOpen: false, activeTab: 'canvas' });
+    expect(useFrame.getState()).toMatchObject({
+      welcomeOpen: true,
+      welcomeName: 'Ana',
+      settingsOpen: false,
+      activeTab: 'canvas',
+    });
     expect(localStorage.getItem('nerith_active_project_route')).toBeNull();
     expect(localStorage.getItem('nerith_explicit_sign_in')).toBeNull();
     expect(writes).toEqual([{ username: 'Ana', avatar_url: null }]);
@@ -73,12 +84,15 @@ describe('auth events', () => {
     expect(useFrame.getState().welcomeOpen).toBe(false);
   });
 
-  it.each(['SIGNED_IN', 'INITIAL_SESSION'] as const)('a restored session (%s) returns to the project', (event) => {
-    const { nav, visits } = navigator('/');
-    handleAuthEvent(event, session('Ana'), nav, profileCloud().cloud);
-    expect(visits).toEqual(['/project/p1']);
-    expect(useFrame.getState().welcomeOpen).toBe(false);
-  });
+  it.each(['SIGNED_IN', 'INITIAL_SESSION'] as const)(
+    'a restored session (%s) returns to the project',
+    (event) => {
+      const { nav, visits } = navigator('/');
+      handleAuthEvent(event, session('Ana'), nav, profileCloud().cloud);
+      expect(visits).toEqual(['/project/p1']);
+      expect(useFrame.getState().welcomeOpen).toBe(false);
+    },
+  );
 
   it('a restored session away from the dashboard stays where it is', () => {
     const { nav, visits } = navigator('/project/p2');
@@ -89,7 +103,12 @@ describe('auth events', () => {
   it('sign-out clears the route memory and closes the surfaces', () => {
     useFrame.setState({ welcomeOpen: true, settingsOpen: true, activeTab: 'wiki' });
     handleAuthEvent('SIGNED_OUT', null, navigator('/').nav, profileCloud().cloud);
-    expect(useFrame.getState()).toMatchObject({ session: null, welcomeOpen: false, settingsOpen: false, activeTab: 'canvas' });
+    expect(useFrame.getState()).toMatchObject({
+      session: null,
+      welcomeOpen: false,
+      settingsOpen: false,
+      activeTab: 'canvas',
+    });
     expect(localStorage.length).toBe(0);
   });
 
@@ -104,7 +123,12 @@ describe('sign-out reset', () => {
     const ran: string[] = [];
     const failed = runSignOutReset([
       { name: 'first', run: () => ran.push('first') },
-      { name: 'broken', run: () => { throw new Error('no store'); } },
+      {
+        name: 'broken',
+        run: () => {
+          throw new Error('no store');
+        },
+      },
       { name: 'last', run: () => ran.push('last') },
     ]);
     expect(ran).toEqual(['first', 'last']);

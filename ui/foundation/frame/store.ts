@@ -61,7 +61,8 @@ export const useFrame = create<FrameState>((set, get) => ({
   openWelcome: (welcomeName) => set({ welcomeOpen: true, welcomeName }),
   closeWelcome: () => set({ welcomeOpen: false }),
   setBarVisible: (barVisible) => set({ barVisible }),
-  showRemovedNotice: (key) => set({ removedNotice: { key, serial: (get().removedNotice?.serial ?? 0) + 1 } }),
+  showRemovedNotice: (key) =>
+    set({ removedNotice: { key, serial: (get().removedNotice?.serial ?? 0) + 1 } }),
   dismissRemovedNotice: (serial) => {
     if (get().removedNotice?.serial === serial) set({ removedNotice: null });
   },

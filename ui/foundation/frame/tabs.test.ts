@@ -3,11 +3,25 @@ import { MENU_VISIBILITY_DEFAULTS } from '../appearance';
 import { effectiveTab, visibleTabs, type TabRules } from './tabs';
 
 const ids = (rules: Partial<TabRules>) =>
-  visibleTabs({ menu: MENU_VISIBILITY_DEFAULTS, slim: false, restrictions: null, ...rules }).map((t) => t.id);
+  visibleTabs({ menu: MENU_VISIBILITY_DEFAULTS, slim: false, restrictions: null, ...rules }).map(
+    (t) => t.id,
+  );
 
 describe('navigation tabs', () => {
   it.each([
-    { name: 'owner with default menu', rules: {}, expected: ['canvas', 'wiki', 'esquema', 'heightComparator', 'nameGenerator', 'pomodoro', 'music'] },
+    {
+      name: 'owner with default menu',
+      rules: {},
+      expected: [
+        'canvas',
+        'wiki',
+        'esquema',
+        'heightComparator',
+        'nameGenerator',
+        'pomodoro',
+        'music',
+      ],
+    },
     { name: 'slim navigation', rules: { slim: true }, expected: ['canvas', 'wiki', 'esquema'] },
     {
       name: 'slim navigation shows wiki and blueprint even when the menu hides them',
@@ -26,7 +40,14 @@ describe('navigation tabs', () => {
     },
     {
       name: 'event restrictions for the owner',
-      rules: { restrictions: { disable_blueprint: true, disable_height_comparator: true, disable_name_generator: true, disable_pomodoro: true } },
+      rules: {
+        restrictions: {
+          disable_blueprint: true,
+          disable_height_comparator: true,
+          disable_name_generator: true,
+          disable_pomodoro: true,
+        },
+      },
       expected: ['canvas', 'wiki', 'music'],
     },
   ])('$name', ({ rules, expected }) => {

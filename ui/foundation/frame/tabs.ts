@@ -1,7 +1,15 @@
 /** The workspace tabs as data: their labels, the switches that hide them, and who sees them. */
 import type { MenuEntry, MenuVisibility } from '../appearance';
 
-export const TAB_IDS = ['canvas', 'wiki', 'esquema', 'heightComparator', 'nameGenerator', 'pomodoro', 'music'] as const;
+export const TAB_IDS = [
+  'canvas',
+  'wiki',
+  'esquema',
+  'heightComparator',
+  'nameGenerator',
+  'pomodoro',
+  'music',
+] as const;
 export type TabId = (typeof TAB_IDS)[number];
 
 /** Event switches that can take a tool away while the event runs. */
@@ -26,13 +34,62 @@ export interface TabDefinition {
 }
 
 export const TABS: readonly TabDefinition[] = [
-  { id: 'canvas', labelKey: 'nav.canvas', menuEntry: null, inSlim: true, slimIgnoresMenu: true, eventFlag: null },
-  { id: 'wiki', labelKey: 'nav.wiki', menuEntry: 'wiki', inSlim: true, slimIgnoresMenu: true, eventFlag: 'disable_wiki' },
-  { id: 'esquema', labelKey: 'nav.blueprint', menuEntry: 'esquema', inSlim: true, slimIgnoresMenu: true, eventFlag: 'disable_blueprint' },
-  { id: 'heightComparator', labelKey: 'nav.more_height', menuEntry: 'heightComparator', inSlim: false, slimIgnoresMenu: false, eventFlag: 'disable_height_comparator' },
-  { id: 'nameGenerator', labelKey: 'nav.more_names', menuEntry: 'nameGenerator', inSlim: false, slimIgnoresMenu: false, eventFlag: 'disable_name_generator' },
-  { id: 'pomodoro', labelKey: 'nav.more_pomodoro', menuEntry: 'pomodoro', inSlim: false, slimIgnoresMenu: false, eventFlag: 'disable_pomodoro' },
-  { id: 'music', labelKey: 'nav.more_music', menuEntry: 'music', inSlim: false, slimIgnoresMenu: false, eventFlag: null },
+  {
+    id: 'canvas',
+    labelKey: 'nav.canvas',
+    menuEntry: null,
+    inSlim: true,
+    slimIgnoresMenu: true,
+    eventFlag: null,
+  },
+  {
+    id: 'wiki',
+    labelKey: 'nav.wiki',
+    menuEntry: 'wiki',
+    inSlim: true,
+    slimIgnoresMenu: true,
+    eventFlag: 'disable_wiki',
+  },
+  {
+    id: 'esquema',
+    labelKey: 'nav.blueprint',
+    menuEntry: 'esquema',
+    inSlim: true,
+    slimIgnoresMenu: true,
+    eventFlag: 'disable_blueprint',
+  },
+  {
+    id: 'heightComparator',
+    labelKey: 'nav.more_height',
+    menuEntry: 'heightComparator',
+    inSlim: false,
+    slimIgnoresMenu: false,
+    eventFlag: 'disable_height_comparator',
+  },
+  {
+    id: 'nameGenerator',
+    labelKey: 'nav.more_names',
+    menuEntry: 'nameGenerator',
+    inSlim: false,
+    slimIgnoresMenu: false,
+    eventFlag: 'disable_name_generator',
+  },
+  {
+    id: 'pomodoro',
+    labelKey: 'nav.more_pomodoro',
+    menuEntry: 'pomodoro',
+    inSlim: false,
+    slimIgnoresMenu: false,
+    eventFlag: 'disable_pomodoro',
+  },
+  {
+    id: 'music',
+    labelKey: 'nav.more_music',
+    menuEntry: 'music',
+    inSlim: false,
+    slimIgnoresMenu: false,
+    eventFlag: null,
+  },
 ];
 
 export interface TabRules {
@@ -46,7 +103,8 @@ export interface TabRules {
 export function visibleTabs({ menu, slim, restrictions }: TabRules): TabDefinition[] {
   return TABS.filter((tab) => {
     if (slim && !tab.inSlim) return false;
-    const switchedOn = tab.menuEntry === null || menu[tab.menuEntry] || (slim && tab.slimIgnoresMenu);
+    const switchedOn =
+      tab.menuEntry === null || menu[tab.menuEntry] || (slim && tab.slimIgnoresMenu);
     if (!switchedOn) return false;
     return !(tab.eventFlag && restrictions?.[tab.eventFlag] === true);
   });

@@ -7,7 +7,13 @@ import { useEffect, useMemo } from 'react';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { useEventContext, useProjectAccess, type AccessLevel } from '../../community/access';
 import { useMenuPreferences } from '../appearance';
-import { effectiveTab, visibleTabs, type EventRestrictions, type TabDefinition, type TabId } from './tabs';
+import {
+  effectiveTab,
+  visibleTabs,
+  type EventRestrictions,
+  type TabDefinition,
+  type TabId,
+} from './tabs';
 import { useFrame } from './store';
 
 export interface WorkspaceChrome {
@@ -17,7 +23,11 @@ export interface WorkspaceChrome {
   activeTab: TabId;
 }
 
-export function useWorkspaceChrome(cloud: SupabaseClient, userId: string, projectId: string | null): WorkspaceChrome {
+export function useWorkspaceChrome(
+  cloud: SupabaseClient,
+  userId: string,
+  projectId: string | null,
+): WorkspaceChrome {
   const level = useProjectAccess((s) => (s.projectId === projectId ? s.level : 'loading'));
   const context = useEventContext((s) => s.context);
   const menu = useMenuPreferences((s) => s.visibility);

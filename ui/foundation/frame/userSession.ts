@@ -19,14 +19,23 @@ export async function loadProfilePreferences(
   userId: string,
   isCurrent: () => boolean,
 ): Promise<void> {
-  const { data, error } = await cloud.from('user_profiles').select('app_language').eq('user_id', userId).maybeSingle();
+  const { data, error } = await cloud
+    .from('user_profiles')
+    .select('app_language')
+    .eq('user_id', userId)
+    .maybeSingle();
   if (!isCurrent()) return;
   if (error) {
     // An older server without the column keeps the local choices untouched.
     if (error.code !== '42703') console.warn('[profile] no se pudo leer el perfil:', error.message);
     return;
   }
-  await applyProfileLanguage((data as Record<string, unknown> | null) ?? null, cloud, userId, isCurrent);
+  await applyProfileLanguage(
+    (data as Record<string, unknown> | null) ?? null,
+    cloud,
+    userId,
+    isCurrent,
+  );
 }
 
 /** A change of the writer's own profile row, made on another machine or screen. */
@@ -74,11 +83,16 @@ async function recheckOpenProject(
   if (projectId === null) return;
   const answer = await fetchProjectAccess(cloud, projectId);
   if (!isCurrent() || projectIdFromPath(nav.path()) !== projectId || answer.error) return;
-  if (accessFromFacts(answer.data, userId).level === 'none') handleMembershipRemoved(projectId, nav);
+  if (accessFromFacts(answer.data, userId).level === 'none')
+    handleMembershipRemoved(projectId, nav);
 }
 
 /** Subscribes the two per-writer feeds; best effort, their status is ignored. */
-export function subscribeWriterFeeds(cloud: SupabaseClient, userId: string, nav: Navigator): () => void {
+export function subscribeWriterFeeds(
+  cloud: SupabaseClient,
+  userId: string,
+  nav: Navigator,
+): () => void {
   let live = true;
   const profile = cloud
     .channel('user-tier-changes')
@@ -86,7 +100,8 @@ export function subscribeWriterFeeds(cloud: SupabaseClient, userId: string, nav:
       'postgres_changes',
       { event: '*', schema: 'public', table: 'user_profiles', filter: `user_id=eq.${userId}` },
       (payload) => {
-        if (live && payload.new && typeof payload.new === 'object') applyProfileChange(payload.new as Record<string, unknown>);
+        if (live && payload.new && typeof payload.new === 'object')
+          applyProfileChange(payload.new as Record<string, unknown>);
       },
     )
     .subscribe();

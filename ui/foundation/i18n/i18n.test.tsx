@@ -25,9 +25,21 @@ describe('text service', () => {
 
   it.each([
     { name: 'a value is inserted', values: { message: 'boom' }, expected: 'Sign in error: boom' },
-    { name: 'a placeholder not passed stays visible', values: {}, expected: 'Sign in error: {{message}}' },
-    { name: 'a placeholder passed without a value is empty', values: { message: undefined }, expected: 'Sign in error: ' },
-    { name: 'markup in a value is not escaped by the service', values: { message: 'a & <b>' }, expected: 'Sign in error: a & <b>' },
+    {
+      name: 'a placeholder not passed stays visible',
+      values: {},
+      expected: 'Sign in error: {{message}}',
+    },
+    {
+      name: 'a placeholder passed without a value is empty',
+      values: { message: undefined },
+      expected: 'Sign in error: ',
+    },
+    {
+      name: 'markup in a value is not escaped by the service',
+      values: { message: 'a & <b>' },
+      expected: 'Sign in error: a & <b>',
+    },
   ])('$name', ({ values, expected }) => {
     expect(createTextService('en').t('auth.alert_login_error', values)).toBe(expected);
   });
@@ -42,7 +54,9 @@ describe('text service', () => {
         <Title />
       </I18nextProvider>,
     );
-    expect(screen.getByRole('heading').textContent).toBe('Welcome back, <img src=x onerror=alert(1)>!');
+    expect(screen.getByRole('heading').textContent).toBe(
+      'Welcome back, <img src=x onerror=alert(1)>!',
+    );
     expect(container.querySelector('img')).toBeNull();
   });
 });

@@ -10,4 +10,9 @@ export {
   changeLanguage,
   displayLocale,
 } from './i18n';
-export { persistLanguage, chooseLanguage, applyProfileLanguage, applyLiveLanguage } from './language';
+export {
+  persistLanguage,
+  chooseLanguage,
+  applyProfileLanguage,
+  applyLiveLanguage,
+} from './language';

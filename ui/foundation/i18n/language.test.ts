@@ -4,7 +4,9 @@ import { changeLanguage, currentLanguage } from './i18n';
 import { applyLiveLanguage, applyProfileLanguage, persistLanguage } from './language';
 
 /** Answers the remote function and the fallback update as told, and records the calls. */
-function profileCloud(answers: { rpc?: { data: unknown; error: unknown }; update?: { error: unknown } } = {}) {
+function profileCloud(
+  answers: { rpc?: { data: unknown; error: unknown }; update?: { error: unknown } } = {},
+) {
   const calls: string[] = [];
   const cloud = {
     rpc: async (name: string, args: unknown) => {
@@ -42,13 +44,21 @@ describe('language from the profile', () => {
     changeLanguage('es');
     const { cloud, calls } = profileCloud();
     await applyProfileLanguage({ app_language: 'en' }, cloud, 'u1');
-    expect([currentLanguage(), localStorage.getItem('nerith_language'), calls]).toEqual(['en', 'en', []]);
+    expect([currentLanguage(), localStorage.getItem('nerith_language'), calls]).toEqual([
+      'en',
+      'en',
+      [],
+    ]);
   });
 
   it('a profile row without the column changes nothing', async () => {
     const { cloud, calls } = profileCloud();
     await applyProfileLanguage({ app_theme: 'dark' }, cloud, 'u1');
-    expect([currentLanguage(), localStorage.getItem('nerith_language'), calls]).toEqual(['en', null, []]);
+    expect([currentLanguage(), localStorage.getItem('nerith_language'), calls]).toEqual([
+      'en',
+      null,
+      [],
+    ]);
   });
 
   it('a live change to an unknown code reads as English; null is ignored', () => {
@@ -63,11 +73,24 @@ describe('language from the profile', () => {
 describe('persisting the language', () => {
   it.each([
     { name: 'the function succeeds', answers: {}, expected: { ok: true }, fallback: false },
-    { name: 'the function answers nonsense', answers: { rpc: { data: 'fr', error: null } }, expected: { ok: false, error: 'app_language_invalid_response' }, fallback: false },
-    { name: 'the function fails, the update works', answers: { rpc: { data: null, error: { message: 'no fn' } } }, expected: { ok: true }, fallback: true },
+    {
+      name: 'the function answers nonsense',
+      answers: { rpc: { data: 'fr', error: null } },
+      expected: { ok: false, error: 'app_language_invalid_response' },
+      fallback: false,
+    },
+    {
+      name: 'the function fails, the update works',
+      answers: { rpc: { data: null, error: { message: 'no fn' } } },
+      expected: { ok: true },
+      fallback: true,
+    },
     {
       name: 'both fail',
-      answers: { rpc: { data: null, error: { message: 'no fn' } }, update: { error: { message: 'denied' } } },
+      answers: {
+        rpc: { data: null, error: { message: 'no fn' } },
+        update: { error: { message: 'denied' } },
+      },
       expected: { ok: false, error: 'denied' },
       fallback: true,
     },
@@ -80,6 +103,8 @@ describe('persisting the language', () => {
   ])('$name', async ({ answers, expected, fallback }) => {
     const { cloud, calls } = profileCloud(answers);
     expect(await persistLanguage(cloud, 'u1', 'es')).toEqual(expected);
-    expect(calls.some((c) => c.startsWith('update user_profiles {"app_language":"es"} user_id=u1'))).toBe(fallback);
+    expect(
+      calls.some((c) => c.startsWith('update user_profiles {"app_language":"es"} user_id=u1')),
+    ).toBe(fallback);
   });
 });

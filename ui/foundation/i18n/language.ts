@@ -3,7 +3,13 @@
  * the rules that keep the two in step.
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { changeLanguage, currentLanguage, normaliseLanguage, readStoredLanguage, storeLanguage } from './i18n';
+import {
+  changeLanguage,
+  currentLanguage,
+  normaliseLanguage,
+  readStoredLanguage,
+  storeLanguage,
+} from './i18n';
 import type { Language } from './tables';
 
 export type PersistResult = { ok: true } | { ok: false; error: string };
@@ -33,9 +39,15 @@ export async function persistLanguage(
     return { ok: true };
   }
   console.warn('Error guardando app_language:', error);
-  const fallback = await cloud.from('user_profiles').update({ app_language: language }).eq('user_id', userId);
+  const fallback = await cloud
+    .from('user_profiles')
+    .update({ app_language: language })
+    .eq('user_id', userId);
   if (!fallback.error) return { ok: true };
-  return { ok: false, error: messageOf(fallback.error) || messageOf(error) || 'app_language_not_saved' };
+  return {
+    ok: false,
+    error: messageOf(fallback.error) || messageOf(error) || 'app_language_not_saved',
+  };
 }
 
 /** The language control: switch at once, keep it locally, then tell the profile. */
@@ -77,7 +89,8 @@ export async function applyProfileLanguage(
 
 /** A change of the profile row made elsewhere (another machine, the settings there). */
 export function applyLiveLanguage(row: Record<string, unknown>): void {
-  if (!('app_language' in row) || row.app_language === null || row.app_language === undefined) return;
+  if (!('app_language' in row) || row.app_language === null || row.app_language === undefined)
+    return;
   const next = normaliseLanguage(row.app_language);
   if (next !== currentLanguage()) changeLanguage(next);
   storeLanguage(next);

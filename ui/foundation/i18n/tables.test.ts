@@ -16,7 +16,9 @@ function leaves(tree: TextTree, prefix = ''): Map<string, unknown> {
 }
 
 const placeholders = (text: unknown) =>
-  typeof text === 'string' ? [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort() : [];
+  typeof text === 'string'
+    ? [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort()
+    : [];
 
 const en = leaves(TEXT_TABLES.en);
 const es = leaves(TEXT_TABLES.es);
@@ -36,14 +38,28 @@ describe('text tables', () => {
   });
 
   it('have no empty texts', () => {
-    const empty = [...en, ...es].filter(([, v]) => typeof v === 'string' && v.trim() === '').map(([k]) => k);
+    const empty = [...en, ...es]
+      .filter(([, v]) => typeof v === 'string' && v.trim() === '')
+      .map(([k]) => k);
     expect(empty).toEqual([]);
   });
 
   it.each([
-    ['auth.alert_password_min', 'Password must be at least 6 characters.', 'La contraseña debe tener al menos 6 caracteres.'],
-    ['auth.login_wrong_credentials', "That email, username, or password doesn't look right. Check them and try again.", 'El correo, el usuario o la contraseña no son correctos. Compruébalos e inténtalo de nuevo.'],
-    ['editor.kicked_from_project', 'The owner has removed your access to this project.', 'El dueño ha retirado tu acceso a este proyecto.'],
+    [
+      'auth.alert_password_min',
+      'Password must be at least 6 characters.',
+      'La contraseña debe tener al menos 6 caracteres.',
+    ],
+    [
+      'auth.login_wrong_credentials',
+      "That email, username, or password doesn't look right. Check them and try again.",
+      'El correo, el usuario o la contraseña no son correctos. Compruébalos e inténtalo de nuevo.',
+    ],
+    [
+      'editor.kicked_from_project',
+      'The owner has removed your access to this project.',
+      'El dueño ha retirado tu acceso a este proyecto.',
+    ],
     ['nav.err_sign_out', 'Error signing out: {{message}}', 'Error al cerrar sesión: {{message}}'],
     ['topbar.loading_session', 'Loading session...', 'Cargando sesión...'],
   ])('%s reads as written', (key, english, spanish) => {

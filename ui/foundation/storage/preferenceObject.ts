@@ -84,22 +84,19 @@ export function createPreferenceStore<Data extends object, Actions extends objec
   const fields = Object.keys(definition.defaults) as (keyof Data)[];
   const merge = definition.merge ?? layOverDefaults;
   return create<Data & Actions>()(
-    persist(
-      (set, get, api) => ({ ...definition.defaults, ...actions(set, get, api) }),
-      {
-        name: definition.key,
-        version: definition.version,
-        storage: envelopeStorage<Data>() as unknown as PersistStorage<Data & Actions>,
-        partialize: (state) => {
-          const data: Partial<Data> = {};
-          for (const field of fields) data[field] = state[field];
-          return data as Data & Actions;
-        },
-        migrate: definition.migrate
-          ? (stored, fromVersion) => definition.migrate!(stored, fromVersion) as Data & Actions
-          : undefined,
-        merge: (stored, current) => ({ ...current, ...merge(stored, definition.defaults) }),
+    persist((set, get, api) => ({ ...definition.defaults, ...actions(set, get, api) }), {
+      name: definition.key,
+      version: definition.version,
+      storage: envelopeStorage<Data>() as unknown as PersistStorage<Data & Actions>,
+      partialize: (state) => {
+        const data: Partial<Data> = {};
+        for (const field of fields) data[field] = state[field];
+        return data as Data & Actions;
       },
-    ),
+      migrate: definition.migrate
+        ? (stored, fromVersion) => definition.migrate!(stored, fromVersion) as Data & Actions
+        : undefined,
+      merge: (stored, current) => ({ ...current, ...merge(stored, definition.defaults) }),
+    }),
   );
 }

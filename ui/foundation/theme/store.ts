@@ -1,6 +1,13 @@
 /** The page's one theme service: the current theme, kept in step with storage and the root. */
 import { create } from 'zustand';
-import { THEME_KEY, applyThemeToRoot, normaliseTheme, readStoredTheme, storeTheme, type ThemeId } from './themes';
+import {
+  THEME_KEY,
+  applyThemeToRoot,
+  normaliseTheme,
+  readStoredTheme,
+  storeTheme,
+  type ThemeId,
+} from './themes';
 
 interface ThemeState {
   theme: ThemeId;

@@ -15,7 +15,10 @@ describe('theme on the root element', () => {
     root.classList.add('dark');
     root.setAttribute('data-theme', 'mint');
     applyThemeToRoot(theme, root);
-    expect([root.classList.contains('dark'), root.getAttribute('data-theme')]).toEqual([dark, dataTheme]);
+    expect([root.classList.contains('dark'), root.getAttribute('data-theme')]).toEqual([
+      dark,
+      dataTheme,
+    ]);
   });
 });
 
@@ -25,7 +28,18 @@ describe('pre-paint script of the page', () => {
     const html = readFileSync(`${process.cwd()}/ui/index.html`, 'utf8');
     const script = /<script id="theme-prepaint">([\s\S]*?)<\/script>/.exec(html)?.[1];
     expect(script).toBeTruthy();
-    for (const stored of ['light', 'dark', 'navy', 'coral', 'sky', 'mint', 'sun', 'Dark', 'hasOwnProperty', null]) {
+    for (const stored of [
+      'light',
+      'dark',
+      'navy',
+      'coral',
+      'sky',
+      'mint',
+      'sun',
+      'Dark',
+      'hasOwnProperty',
+      null,
+    ]) {
       localStorage.clear();
       if (stored !== null) localStorage.setItem('nerith_theme', stored);
       const root = document.documentElement;
@@ -35,7 +49,10 @@ describe('pre-paint script of the page', () => {
       const fromScript = [root.classList.contains('dark'), root.getAttribute('data-theme')];
       const expected = document.createElement('html');
       applyThemeToRoot(stored, expected);
-      expect(fromScript, String(stored)).toEqual([expected.classList.contains('dark'), expected.getAttribute('data-theme')]);
+      expect(fromScript, String(stored)).toEqual([
+        expected.classList.contains('dark'),
+        expected.getAttribute('data-theme'),
+      ]);
     }
   });
 });

@@ -29,7 +29,10 @@ const ROOT_STATE: Record<ThemeId, { dark: boolean; dataTheme: string | null }> =
  * Applies a theme to the root. The page's pre-paint script in index.html
  * repeats this rule inline, because it must run before any module loads.
  */
-export function applyThemeToRoot(theme: unknown, root: HTMLElement = document.documentElement): void {
+export function applyThemeToRoot(
+  theme: unknown,
+  root: HTMLElement = document.documentElement,
+): void {
   const state = ROOT_STATE[normaliseTheme(theme)];
   root.classList.toggle('dark', state.dark);
   if (state.dataTheme === null) root.removeAttribute('data-theme');

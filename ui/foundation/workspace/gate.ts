@@ -23,14 +23,23 @@ export interface CatalogueView {
 }
 
 /** What the catalogue alone says: still loading, listed, or "ask the cloud". */
-export function catalogueVerdict(catalogue: CatalogueView, projectId: string): 'pending' | 'ok' | 'probe' {
+export function catalogueVerdict(
+  catalogue: CatalogueView,
+  projectId: string,
+): 'pending' | 'ok' | 'probe' {
   if (catalogue.loading || !catalogue.projectsCatalogReady) return 'pending';
   const listed = (p: { id: string }) => p.id === projectId;
-  return catalogue.ownedProjects.some(listed) || catalogue.sharedProjects.some(listed) ? 'ok' : 'probe';
+  return catalogue.ownedProjects.some(listed) || catalogue.sharedProjects.some(listed)
+    ? 'ok'
+    : 'probe';
 }
 
 /** The direct probe; any failure or a missing row refuses. */
-export async function probeAccess(cloud: SupabaseClient, projectId: string, userId: string): Promise<boolean> {
+export async function probeAccess(
+  cloud: SupabaseClient,
+  projectId: string,
+  userId: string,
+): Promise<boolean> {
   try {
     const answer = await fetchProjectAccess(cloud, projectId, { withId: true });
     if (answer.error || !answer.data) return false;
@@ -48,7 +57,10 @@ export function afterRefusal(options: {
   reloadsDone: number;
 }): 'stay' | 'reload' | 'leave' {
   if (options.everOpened) return 'stay';
-  if (options.rememberedProjectId === options.projectId && options.reloadsDone < MAX_CATALOGUE_RELOADS) {
+  if (
+    options.rememberedProjectId === options.projectId &&
+    options.reloadsDone < MAX_CATALOGUE_RELOADS
+  ) {
     return 'reload';
   }
   return 'leave';

@@ -1,2 +1,8 @@
 /** Word logging and goals: the device keys they keep. */
-export { readDailyGoal, storeDailyGoal, readChapterMax, storeChapterMax, DEFAULT_DAILY_GOAL } from './preferences';
+export {
+  readDailyGoal,
+  storeDailyGoal,
+  readChapterMax,
+  storeChapterMax,
+  DEFAULT_DAILY_GOAL,
+} from './preferences';

@@ -32,6 +32,9 @@ describe('name history', () => {
   it('stores only the history, with version 0', () => {
     useNameHistory.getState().clear();
     useNameHistory.getState().add('Aren');
-    expect(JSON.parse(localStorage.getItem('name-generator-storage')!)).toEqual({ state: { history: ['Aren'] }, version: 0 });
+    expect(JSON.parse(localStorage.getItem('name-generator-storage')!)).toEqual({
+      state: { history: ['Aren'] },
+      version: 0,
+    });
   });
 });

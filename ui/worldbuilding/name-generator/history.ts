@@ -14,10 +14,15 @@ export function withName(history: readonly string[], name: string): string[] {
 function readHistory(stored: unknown): string[] {
   const list = isRecord(stored) ? stored.history : null;
   if (!Array.isArray(list)) return [];
-  return list.filter((entry): entry is string => typeof entry === 'string').slice(0, NAME_HISTORY_LIMIT);
+  return list
+    .filter((entry): entry is string => typeof entry === 'string')
+    .slice(0, NAME_HISTORY_LIMIT);
 }
 
-export const useNameHistory = createPreferenceStore<{ history: string[] }, { add(name: string): void; clear(): void }>(
+export const useNameHistory = createPreferenceStore<
+  { history: string[] },
+  { add(name: string): void; clear(): void }
+>(
   {
     key: NAME_HISTORY_KEY,
     version: 0,

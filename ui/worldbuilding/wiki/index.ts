@@ -1,2 +1,6 @@
 /** Wiki device keys. */
-export { readLocationCoverCache, storeLocationCoverCache, LOCATION_COVER_CACHE_KEY } from './locationCoverCache';
+export {
+  readLocationCoverCache,
+  storeLocationCoverCache,
+  LOCATION_COVER_CACHE_KEY,
+} from './locationCoverCache';

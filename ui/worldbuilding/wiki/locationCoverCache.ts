@@ -7,7 +7,11 @@ export const LOCATION_COVER_CACHE_KEY = 'wiki_location_cover_cache';
 export function readLocationCoverCache(): Record<string, string> {
   const stored = readJson(LOCATION_COVER_CACHE_KEY);
   if (!isRecord(stored)) return {};
-  return Object.fromEntries(Object.entries(stored).filter((entry): entry is [string, string] => typeof entry[1] === 'string'));
+  return Object.fromEntries(
+    Object.entries(stored).filter(
+      (entry): entry is [string, string] => typeof entry[1] === 'string',
+    ),
+  );
 }
 
 export function storeLocationCoverCache(cache: Record<string, string>): void {

@@ -12,7 +12,8 @@ import './dashboard.css';
 
 export function DashboardScreen({ cloud, userId }: { cloud: SupabaseClient; userId: string }) {
   const { t, i18n } = useTranslation();
-  const { ownedProjects, sharedProjects, loading, projectsCatalogReady, fetchProjects } = useProjectCatalogue();
+  const { ownedProjects, sharedProjects, loading, projectsCatalogReady, fetchProjects } =
+    useProjectCatalogue();
 
   useEffect(() => {
     let live = true;

@@ -32,14 +32,25 @@ export function AuthForm({ onPasswordUpdated }: { onPasswordUpdated(): void }) {
             type={f.type}
             autoComplete={f.autoComplete}
             value={state[f.field]}
-            placeholder={f.type === 'password' ? PASSWORD_PLACEHOLDER : f.placeholderKey ? t(f.placeholderKey) : undefined}
+            placeholder={
+              f.type === 'password'
+                ? PASSWORD_PLACEHOLDER
+                : f.placeholderKey
+                  ? t(f.placeholderKey)
+                  : undefined
+            }
             disabled={state.busy}
             onChange={(e) => state.setField(f.field, e.target.value)}
           />
         </label>
       ))}
       {state.mode === 'signIn' ? (
-        <button type="button" className="auth-link auth-forgot" disabled={state.busy} onClick={() => state.setMode('resetRequest')}>
+        <button
+          type="button"
+          className="auth-link auth-forgot"
+          disabled={state.busy}
+          onClick={() => state.setMode('resetRequest')}
+        >
           {t('auth.forgot_password')}
         </button>
       ) : null}
@@ -63,16 +74,34 @@ export function AuthForm({ onPasswordUpdated }: { onPasswordUpdated(): void }) {
       {state.mode === 'resetRequest' ? (
         <p className="auth-toggle">
           {t('auth.back_to_login_prefix')}{' '}
-          <button type="button" className="auth-link" disabled={state.busy} onClick={() => state.setMode('signIn')}>
+          <button
+            type="button"
+            className="auth-link"
+            disabled={state.busy}
+            onClick={() => state.setMode('signIn')}
+          >
             {t('auth.back_to_login_link')}
           </button>
         </p>
       ) : null}
       {state.mode === 'signIn' || state.mode === 'signUp' ? (
         <p className="auth-toggle">
-          {t(state.mode === 'signIn' ? 'auth.toggle_no_account_prefix' : 'auth.toggle_have_account_prefix')}{' '}
-          <button type="button" className="auth-link" disabled={state.busy} onClick={state.toggleSignUp}>
-            {t(state.mode === 'signIn' ? 'auth.toggle_no_account_link' : 'auth.toggle_have_account_link')}
+          {t(
+            state.mode === 'signIn'
+              ? 'auth.toggle_no_account_prefix'
+              : 'auth.toggle_have_account_prefix',
+          )}{' '}
+          <button
+            type="button"
+            className="auth-link"
+            disabled={state.busy}
+            onClick={state.toggleSignUp}
+          >
+            {t(
+              state.mode === 'signIn'
+                ? 'auth.toggle_no_account_link'
+                : 'auth.toggle_have_account_link',
+            )}
           </button>
         </p>
       ) : null}

@@ -27,8 +27,8 @@ export function LegalLinks() {
   const { t } = useTranslation();
   return (
     <>
-      {t('auth.legal_prefix')} <ExternalLink path="/terms" label={t('auth.terms_link')} /> {t('auth.legal_and')}{' '}
-      <ExternalLink path="/privacy" label={t('auth.privacy_link')} />.
+      {t('auth.legal_prefix')} <ExternalLink path="/terms" label={t('auth.terms_link')} />{' '}
+      {t('auth.legal_and')} <ExternalLink path="/privacy" label={t('auth.privacy_link')} />.
     </>
   );
 }

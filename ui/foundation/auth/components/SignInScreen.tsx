@@ -75,7 +75,11 @@ export function SignInScreen({ recovering, onRecoveryFinished }: SignInScreenPro
       </div>
       <div className="auth-version">v{version}</div>
       {notice ? (
-        <NoticeDialog title={t(notice.titleKey)} message={t(notice.messageKey, notice.values)} onClose={closeNotice} />
+        <NoticeDialog
+          title={t(notice.titleKey)}
+          message={t(notice.messageKey, notice.values)}
+          onClose={closeNotice}
+        />
       ) : null}
     </div>
   );

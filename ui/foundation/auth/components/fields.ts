@@ -16,7 +16,11 @@ export interface ModeSpec {
   submitKey: string;
 }
 
-const password = (labelKey: string, field: 'password' | 'confirmPassword', autoComplete: string): FieldSpec => ({
+const password = (
+  labelKey: string,
+  field: 'password' | 'confirmPassword',
+  autoComplete: string,
+): FieldSpec => ({
   field,
   labelKey,
   type: 'password',
@@ -27,7 +31,13 @@ export const MODES: Record<AuthMode, ModeSpec> = {
   signIn: {
     titleKey: 'auth.login_title',
     fields: [
-      { field: 'identifier', labelKey: 'auth.label_identifier', placeholderKey: 'auth.ph_email_login', type: 'text', autoComplete: 'username' },
+      {
+        field: 'identifier',
+        labelKey: 'auth.label_identifier',
+        placeholderKey: 'auth.ph_email_login',
+        type: 'text',
+        autoComplete: 'username',
+      },
       password('auth.label_password', 'password', 'current-password'),
     ],
     submitKey: 'auth.btn_login',
@@ -35,8 +45,20 @@ export const MODES: Record<AuthMode, ModeSpec> = {
   signUp: {
     titleKey: 'auth.signup_title',
     fields: [
-      { field: 'username', labelKey: 'auth.label_username', placeholderKey: 'auth.ph_username', type: 'text', autoComplete: 'username' },
-      { field: 'email', labelKey: 'auth.label_email', placeholderKey: 'auth.ph_email', type: 'email', autoComplete: 'email' },
+      {
+        field: 'username',
+        labelKey: 'auth.label_username',
+        placeholderKey: 'auth.ph_username',
+        type: 'text',
+        autoComplete: 'username',
+      },
+      {
+        field: 'email',
+        labelKey: 'auth.label_email',
+        placeholderKey: 'auth.ph_email',
+        type: 'email',
+        autoComplete: 'email',
+      },
       password('auth.label_password', 'password', 'new-password'),
       password('auth.label_confirm_password', 'confirmPassword', 'new-password'),
     ],
@@ -45,7 +67,15 @@ export const MODES: Record<AuthMode, ModeSpec> = {
   resetRequest: {
     titleKey: 'auth.recover_title',
     descriptionKey: 'auth.recover_desc',
-    fields: [{ field: 'email', labelKey: 'auth.label_email', placeholderKey: 'auth.ph_email', type: 'email', autoComplete: 'email' }],
+    fields: [
+      {
+        field: 'email',
+        labelKey: 'auth.label_email',
+        placeholderKey: 'auth.ph_email',
+        type: 'email',
+        autoComplete: 'email',
+      },
+    ],
     submitKey: 'auth.btn_send_recovery',
   },
   newPassword: {

@@ -8,7 +8,11 @@ import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { SignInScreen } from '../../auth';
-import { installHostWorkspaceRoutePersistence, persistWorkspaceRoute, isWorkspacePath } from '../../route-memory';
+import {
+  installHostWorkspaceRoutePersistence,
+  persistWorkspaceRoute,
+  isWorkspacePath,
+} from '../../route-memory';
 import { isInsideHost } from '../../host';
 import { returnToProject, startSessionGate, type Navigator } from '../authEvents';
 import { useFrame } from '../store';

@@ -26,7 +26,10 @@ export interface NavBarProps {
   socialBadge: boolean;
 }
 
-export async function signOut(cloud: SupabaseClient, t: (key: string, values?: Record<string, string>) => string) {
+export async function signOut(
+  cloud: SupabaseClient,
+  t: (key: string, values?: Record<string, string>) => string,
+) {
   try {
     const { error } = await cloud.auth.signOut();
     if (error) window.alert(t('nav.err_sign_out', { message: error.message }));
@@ -76,7 +79,12 @@ export function NavBar(props: NavBarProps) {
         </>
       ) : null}
       <div className="nav-group">
-        <button type="button" className="nav-item nav-item--settings" title={settingsTitle} onClick={props.onOpenSettings}>
+        <button
+          type="button"
+          className="nav-item nav-item--settings"
+          title={settingsTitle}
+          onClick={props.onOpenSettings}
+        >
           <NavIcon name="settings" />
           <span className={labelClass}>{t('nav.settings')}</span>
           {props.socialBadge ? <span className="nav-badge">!</span> : null}

@@ -13,7 +13,13 @@ export function SettingsSlot({ userId }: { userId: string }) {
   const id = useId();
   const close = () => useFrame.getState().setSettingsOpen(false);
   return (
-    <Modal labelledBy={id} onDismiss={close} zIndex={30000} maxWidth={520} className="settings-slot">
+    <Modal
+      labelledBy={id}
+      onDismiss={close}
+      zIndex={30000}
+      maxWidth={520}
+      className="settings-slot"
+    >
       <h2 id={id} className="modal-title">
         {t('nav.settings')}
       </h2>

@@ -62,7 +62,12 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
   );
   const badge = inWorkspace ? <RoleBadge access={chrome.access} /> : null;
   const collapse = (
-    <button type="button" className="chrome-collapse" aria-label={t('topbar.hide_bar_aria')} onClick={() => setBarVisible(false)}>
+    <button
+      type="button"
+      className="chrome-collapse"
+      aria-label={t('topbar.hide_bar_aria')}
+      onClick={() => setBarVisible(false)}
+    >
       ˄
     </button>
   );
@@ -109,7 +114,14 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
           <Route path="/" element={<DashboardScreen cloud={cloud} userId={userId} />} />
           <Route
             path="/project/:id/*"
-            element={<WorkspaceScreen cloud={cloud} userId={userId} access={chrome.access} activeTab={chrome.activeTab} />}
+            element={
+              <WorkspaceScreen
+                cloud={cloud}
+                userId={userId}
+                access={chrome.access}
+                activeTab={chrome.activeTab}
+              />
+            }
           />
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>

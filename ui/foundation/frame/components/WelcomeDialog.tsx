@@ -12,7 +12,13 @@ export function WelcomeDialog() {
   const name = useFrame((s) => s.welcomeName);
   const close = useFrame((s) => s.closeWelcome);
   return (
-    <Modal labelledBy={id} onDismiss={close} zIndex={10000} maxWidth={420} className="welcome-dialog">
+    <Modal
+      labelledBy={id}
+      onDismiss={close}
+      zIndex={10000}
+      maxWidth={420}
+      className="welcome-dialog"
+    >
       <h2 id={id} className="modal-title">
         {t('welcome.title', { username: name })}
       </h2>

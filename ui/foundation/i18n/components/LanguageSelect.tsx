@@ -15,7 +15,9 @@ export function LanguageSelect({ userId }: { userId: string | null }) {
       <select
         id="nerith-language-select"
         value={current}
-        onChange={(e) => void chooseLanguage(e.target.value === 'es' ? 'es' : 'en', cloudClient(), userId)}
+        onChange={(e) =>
+          void chooseLanguage(e.target.value === 'es' ? 'es' : 'en', cloudClient(), userId)
+        }
       >
         <option value="es">{t('settings.lang_option_es')}</option>
         <option value="en">{t('settings.lang_option_en')}</option>

@@ -35,7 +35,12 @@ function PendingTab({ tab }: { tab: TabId }) {
   );
 }
 
-export function WorkspaceScreen(props: { cloud: SupabaseClient; userId: string; access: AccessLevel; activeTab: TabId }) {
+export function WorkspaceScreen(props: {
+  cloud: SupabaseClient;
+  userId: string;
+  access: AccessLevel;
+  activeTab: TabId;
+}) {
   const { t } = useTranslation();
   const { id = '' } = useParams();
   const navigate = useNavigate();
