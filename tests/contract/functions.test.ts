@@ -68,7 +68,7 @@ describe('accounts', () => {
         message.includes('database error saving new user') ||
         (message.includes('duplicate key') && message.includes('username')) ||
         (message.includes('unique constraint') && message.includes('username'));
-      expect(recognised).toBe(true);
+      expect({ message, recognised }).toEqual({ message, recognised: true });
     },
   );
 

@@ -289,7 +289,14 @@ export const PROBES: Record<string, TableProbe> = {
     { id: m, type: 'default' },
   ]),
   comparator_characters: projectContent('comparator_characters', 'name', { height: 170 }),
-  pomodoro_modes: ownerRows('pomodoro_modes', 'name'),
+  pomodoro_modes: {
+    ...ownerRows('pomodoro_modes', 'name'),
+    // A writer keeps at most ten modes, so each seed starts from an empty set.
+    seed: async (w) => {
+      await removeWhere(w.service, 'pomodoro_modes', { user_id: w.owner.id });
+      return seed(w.service, 'pomodoro_modes', { user_id: w.owner.id, name: 'seeded' });
+    },
+  },
   pomodoro_state: ownerSingleton('pomodoro_state', 'time_left', (_m, n) => num(n)),
   user_playlists: ownerRows('user_playlists', 'name'),
   playlist_tracks: {

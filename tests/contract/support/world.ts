@@ -3,7 +3,8 @@
 // the service role (which the row rules do not bind), so each test sees only
 // the rules it exercises.
 import { randomUUID } from 'node:crypto';
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { type SupabaseClient } from '@supabase/supabase-js';
+import { newClient } from '../../harness/supabase';
 
 export interface CloudEndpoint {
   url: string;
@@ -41,16 +42,12 @@ export interface World {
   playlistId: string;
 }
 
-const clientOptions = {
-  auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
-} as const;
-
 export function anonClient(cloud: CloudEndpoint): SupabaseClient {
-  return createClient(cloud.url, cloud.anonKey, clientOptions);
+  return newClient(cloud);
 }
 
 export function serviceClient(cloud: CloudEndpoint): SupabaseClient {
-  return createClient(cloud.url, cloud.serviceRoleKey, clientOptions);
+  return newClient(cloud, cloud.serviceRoleKey);
 }
 
 let serial = 0;
