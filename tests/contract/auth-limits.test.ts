@@ -5,10 +5,18 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startCloud, type Cloud } from '../harness/cloud';
 import { newClient, uniqueEmail } from '../harness/supabase';
 
-async function post(cloud: Cloud, route: string, body: unknown): Promise<{ status: number; code?: string }> {
+async function post(
+  cloud: Cloud,
+  route: string,
+  body: unknown,
+): Promise<{ status: number; code?: string }> {
   const res = await fetch(`${cloud.url}/auth/v1${route}`, {
     method: 'POST',
-    headers: { apikey: cloud.anonKey, 'Content-Type': 'application/json', 'X-Supabase-Api-Version': '2024-01-01' },
+    headers: {
+      apikey: cloud.anonKey,
+      'Content-Type': 'application/json',
+      'X-Supabase-Api-Version': '2024-01-01',
+    },
     body: JSON.stringify(body),
   });
   const json = (await res.json()) as { code?: string; refresh_token?: string };
@@ -19,7 +27,9 @@ describe('rate limits', () => {
   let cloud: Cloud;
   beforeAll(async () => {
     // Two requests in a row, then one more per 150 s: the third in a row is refused.
-    cloud = await startCloud({ rateLimits: { token: 2, signup: 2, recover: 2, verify: 2, burst: 2 } });
+    cloud = await startCloud({
+      rateLimits: { token: 2, signup: 2, recover: 2, verify: 2, burst: 2 },
+    });
   });
   afterAll(async () => {
     await cloud?.stop();
@@ -46,7 +56,10 @@ describe('rate limits', () => {
 
   it('reports the limit to supabase-js as a 429 error', async () => {
     const client = newClient(cloud);
-    const { error } = await client.auth.signInWithPassword({ email: uniqueEmail(), password: 'secret-1' });
+    const { error } = await client.auth.signInWithPassword({
+      email: uniqueEmail(),
+      password: 'secret-1',
+    });
     expect(error?.status).toBe(429);
     expect(error?.code).toBe('over_request_rate_limit');
   });
@@ -61,13 +74,22 @@ describe('refresh token reuse without a reuse window', () => {
     await cloud?.stop();
   });
 
-  async function refresh(token: string): Promise<{ status: number; body: { code?: string; refresh_token?: string } }> {
+  async function refresh(
+    token: string,
+  ): Promise<{ status: number; body: { code?: string; refresh_token?: string } }> {
     const res = await fetch(`${cloud.url}/auth/v1/token?grant_type=refresh_token`, {
       method: 'POST',
-      headers: { apikey: cloud.anonKey, 'Content-Type': 'application/json', 'X-Supabase-Api-Version': '2024-01-01' },
+      headers: {
+        apikey: cloud.anonKey,
+        'Content-Type': 'application/json',
+        'X-Supabase-Api-Version': '2024-01-01',
+      },
       body: JSON.stringify({ refresh_token: token }),
     });
-    return { status: res.status, body: (await res.json()) as { code?: string; refresh_token?: string } };
+    return {
+      status: res.status,
+      body: (await res.json()) as { code?: string; refresh_token?: string },
+    };
   }
 
   it('ends the whole token family when an old token comes back', async () => {

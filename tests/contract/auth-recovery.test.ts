@@ -29,7 +29,9 @@ interface Mail {
 async function mailsTo(email: string): Promise<Mail[]> {
   const files = await readdir(cloud.outboxDir).catch(() => [] as string[]);
   const mails = await Promise.all(
-    files.filter((f) => f.endsWith('.json')).map(async (f) => JSON.parse(await readFile(path.join(cloud.outboxDir, f), 'utf8')) as Mail),
+    files
+      .filter((f) => f.endsWith('.json'))
+      .map(async (f) => JSON.parse(await readFile(path.join(cloud.outboxDir, f), 'utf8')) as Mail),
   );
   return mails.filter((m) => m.to === email);
 }
@@ -67,7 +69,13 @@ describe('password recovery', () => {
 
   it('follows the link to the page with a session, then sets the new password', async () => {
     const email = await account();
-    expect((await newClient(cloud).auth.resetPasswordForEmail(email, { redirectTo: 'http://127.0.0.1:1420/' })).error).toBeNull();
+    expect(
+      (
+        await newClient(cloud).auth.resetPasswordForEmail(email, {
+          redirectTo: 'http://127.0.0.1:1420/',
+        })
+      ).error,
+    ).toBeNull();
     const [mail] = await mailsTo(email);
     const { status, location } = await follow(mail!.link);
     expect(status).toBe(303);
@@ -87,8 +95,12 @@ describe('password recovery', () => {
     expect((await client.auth.updateUser({ password: 'new-password-2' })).error).toBeNull();
 
     const fresh = newClient(cloud);
-    expect((await fresh.auth.signInWithPassword({ email, password: 'old-password-1' })).error?.code).toBe('invalid_credentials');
-    expect((await fresh.auth.signInWithPassword({ email, password: 'new-password-2' })).error).toBeNull();
+    expect(
+      (await fresh.auth.signInWithPassword({ email, password: 'old-password-1' })).error?.code,
+    ).toBe('invalid_credentials');
+    expect(
+      (await fresh.auth.signInWithPassword({ email, password: 'new-password-2' })).error,
+    ).toBeNull();
 
     // The link works once.
     const again = await follow(mail!.link);
@@ -100,12 +112,28 @@ describe('password recovery', () => {
 
   it('sends the browser only to local pages', async () => {
     const cases = [
-      { redirectTo: 'https://evil.test/steal', origin: undefined, expected: 'nerith://localhost/#' },
-      { redirectTo: 'http://127.0.0.1.evil.test/', origin: undefined, expected: 'nerith://localhost/#' },
+      {
+        redirectTo: 'https://evil.test/steal',
+        origin: undefined,
+        expected: 'nerith://localhost/#',
+      },
+      {
+        redirectTo: 'http://127.0.0.1.evil.test/',
+        origin: undefined,
+        expected: 'nerith://localhost/#',
+      },
       { redirectTo: 'nerith://localhost/', origin: undefined, expected: 'nerith://localhost/#' },
-      { redirectTo: 'http://localhost:5173/app', origin: undefined, expected: 'http://localhost:5173/app#' },
+      {
+        redirectTo: 'http://localhost:5173/app',
+        origin: undefined,
+        expected: 'http://localhost:5173/app#',
+      },
       // Without an allowed address the page that asked is the next best guess.
-      { redirectTo: undefined, origin: 'http://127.0.0.1:4173', expected: 'http://127.0.0.1:4173#' },
+      {
+        redirectTo: undefined,
+        origin: 'http://127.0.0.1:4173',
+        expected: 'http://127.0.0.1:4173#',
+      },
       { redirectTo: undefined, origin: 'https://evil.test', expected: 'nerith://localhost/#' },
     ];
     for (const c of cases) {
@@ -129,7 +157,9 @@ describe('password recovery', () => {
 
   it('refuses a tampered link and an altered redirect on the way back', async () => {
     const email = await account();
-    await newClient(cloud).auth.resetPasswordForEmail(email, { redirectTo: 'http://127.0.0.1:1420/' });
+    await newClient(cloud).auth.resetPasswordForEmail(email, {
+      redirectTo: 'http://127.0.0.1:1420/',
+    });
     const [mail] = await mailsTo(email);
     const url = new URL(mail!.link);
     url.searchParams.set('token', `${url.searchParams.get('token')!.slice(0, -1)}x`);

@@ -15,7 +15,10 @@ let migrations: string;
 beforeAll(async () => {
   migrations = await mkdtemp(path.join(tmpdir(), 'nerith-migrations-'));
   // Deliberately not repeatable: running one twice would fail the start.
-  await writeFile(path.join(migrations, '20260101000000_first.sql'), 'create table public.first_table (id int primary key);');
+  await writeFile(
+    path.join(migrations, '20260101000000_first.sql'),
+    'create table public.first_table (id int primary key);',
+  );
   await writeFile(
     path.join(migrations, '20260101000100_second.sql'),
     'create table public.second_table (id int references public.first_table (id) deferrable);',
@@ -30,10 +33,19 @@ afterAll(async () => {
 
 describe('starting the cloud', () => {
   it('applies migrations in name order and records each with its checksum', async () => {
-    const rows = await cloud.sql('select name, length(checksum) from nerith_meta.applied_migrations order by applied_at, name');
-    expect(rows.split('\n')).toEqual(['20260101000000_first.sql|64', '20260101000100_second.sql|64']);
+    const rows = await cloud.sql(
+      'select name, length(checksum) from nerith_meta.applied_migrations order by applied_at, name',
+    );
+    expect(rows.split('\n')).toEqual([
+      '20260101000000_first.sql|64',
+      '20260101000100_second.sql|64',
+    ]);
     // The request roles can use what migrations create; row-level security is the guard.
-    expect(await cloud.sql("select has_table_privilege('authenticated', 'public.second_table', 'SELECT')")).toBe('t');
+    expect(
+      await cloud.sql(
+        "select has_table_privilege('authenticated', 'public.second_table', 'SELECT')",
+      ),
+    ).toBe('t');
   });
 
   it('keeps its secrets owner-only and the same across restarts', async () => {
@@ -42,7 +54,9 @@ describe('starting the cloud', () => {
     const before = await readFile(secretsPath, 'utf8');
     await cloud.restart();
     expect(await readFile(secretsPath, 'utf8')).toBe(before);
-    const config = JSON.parse(await readFile(path.join(cloud.dataDir, 'public-config.json'), 'utf8')) as { anonKey: string };
+    const config = JSON.parse(
+      await readFile(path.join(cloud.dataDir, 'public-config.json'), 'utf8'),
+    ) as { anonKey: string };
     expect(config.anonKey).toBe(cloud.anonKey);
     expect(cloud.log()).not.toContain(cloud.serviceRoleKey);
     // Applied migrations were not run again (they would have failed).
@@ -54,7 +68,10 @@ describe('starting the cloud', () => {
       path.join(migrations, '20260101000200_broken.sql'),
       'create table public.broken_table (id int);\nselect 1 / 0;',
     );
-    await writeFile(path.join(migrations, '20260101000300_after.sql'), 'create table public.after_table (id int);');
+    await writeFile(
+      path.join(migrations, '20260101000300_after.sql'),
+      'create table public.after_table (id int);',
+    );
     const failure = await cloud.restart().then(
       () => 'started',
       (error: unknown) => String(error),
@@ -67,18 +84,30 @@ describe('starting the cloud', () => {
     );
     expect(tables).toBe('first_table,second_table');
 
-    await writeFile(path.join(migrations, '20260101000200_broken.sql'), 'create table public.broken_table (id int);');
+    await writeFile(
+      path.join(migrations, '20260101000200_broken.sql'),
+      'create table public.broken_table (id int);',
+    );
     await cloud.restart();
     expect(
-      await cloud.sql("select string_agg(name, ',' order by name) from nerith_meta.applied_migrations where name like '%0300%' or name like '%0200%'"),
+      await cloud.sql(
+        "select string_agg(name, ',' order by name) from nerith_meta.applied_migrations where name like '%0300%' or name like '%0200%'",
+      ),
     ).toBe('20260101000200_broken.sql,20260101000300_after.sql');
   });
 
   it('warns about an applied migration that changed, without running it again', async () => {
-    await writeFile(path.join(migrations, '20260101000000_first.sql'), 'create table public.first_table (id int primary key, extra text);');
+    await writeFile(
+      path.join(migrations, '20260101000000_first.sql'),
+      'create table public.first_table (id int primary key, extra text);',
+    );
     await cloud.restart();
     expect(cloud.log()).toContain('20260101000000_first.sql changed after it was applied');
-    expect(await cloud.sql("select count(*) from information_schema.columns where table_name = 'first_table'")).toBe('1');
+    expect(
+      await cloud.sql(
+        "select count(*) from information_schema.columns where table_name = 'first_table'",
+      ),
+    ).toBe('1');
   });
 
   it('provides the hosted helpers and role rules the migrations rely on', async () => {
@@ -106,11 +135,23 @@ describe('starting the cloud', () => {
       expect((await asUser(query)).split('\n').pop(), query).toBe(expected);
     }
     // Without claims the helpers answer null rather than failing.
-    expect(await cloud.sql('begin; set local role anon; select coalesce(auth.uid()::text, \'none\'); commit;')).toContain('none');
+    expect(
+      await cloud.sql(
+        "begin; set local role anon; select coalesce(auth.uid()::text, 'none'); commit;",
+      ),
+    ).toContain('none');
     // Account rows are out of reach of the request roles, and RLS guards storage objects.
     await expect(asUser('select count(*) from auth.users')).rejects.toThrow(/permission denied/);
-    expect(await cloud.sql("select relrowsecurity from pg_class where oid = 'storage.objects'::regclass")).toBe('t');
-    expect(await cloud.sql("select rolbypassrls from pg_roles where rolname = 'service_role'")).toBe('t');
-    expect(await cloud.sql("select count(*) from pg_publication where pubname = 'supabase_realtime'")).toBe('1');
+    expect(
+      await cloud.sql(
+        "select relrowsecurity from pg_class where oid = 'storage.objects'::regclass",
+      ),
+    ).toBe('t');
+    expect(
+      await cloud.sql("select rolbypassrls from pg_roles where rolname = 'service_role'"),
+    ).toBe('t');
+    expect(
+      await cloud.sql("select count(*) from pg_publication where pubname = 'supabase_realtime'"),
+    ).toBe('1');
   });
 });

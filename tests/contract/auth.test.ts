@@ -41,13 +41,19 @@ function base64url(text: string): string {
 async function signToken(claims: Record<string, unknown>, secret?: string): Promise<string> {
   const key =
     secret ??
-    (JSON.parse(await readFile(path.join(cloud.dataDir, 'secrets.json'), 'utf8')) as { jwt_secret: string })
-      .jwt_secret;
+    (
+      JSON.parse(await readFile(path.join(cloud.dataDir, 'secrets.json'), 'utf8')) as {
+        jwt_secret: string;
+      }
+    ).jwt_secret;
   const head = `${base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }))}.${base64url(JSON.stringify(claims))}`;
   return `${head}.${createHmac('sha256', key).update(head).digest('base64url')}`;
 }
 
-async function authFetch(route: string, init: RequestInit & { token?: string } = {}): Promise<Response> {
+async function authFetch(
+  route: string,
+  init: RequestInit & { token?: string } = {},
+): Promise<Response> {
   const headers = new Headers(init.headers);
   headers.set('apikey', cloud.anonKey);
   headers.set('X-Supabase-Api-Version', '2024-01-01');
@@ -71,10 +77,9 @@ describe('sign-up and sign-in', () => {
     expect(data.user?.id).toBe(session?.user.id);
     expect(data.user?.identities).toHaveLength(1);
 
-    const claims = JSON.parse(Buffer.from(session!.access_token.split('.')[1]!, 'base64url').toString()) as Record<
-      string,
-      unknown
-    >;
+    const claims = JSON.parse(
+      Buffer.from(session!.access_token.split('.')[1]!, 'base64url').toString(),
+    ) as Record<string, unknown>;
     expect(claims).toMatchObject({
       sub: session?.user.id,
       role: 'authenticated',
@@ -90,7 +95,10 @@ describe('sign-up and sign-in', () => {
   it('signs in with the password, case-insensitively on the address', async () => {
     const { email } = await signedUp();
     const other = newClient(cloud);
-    const { data, error } = await other.auth.signInWithPassword({ email: email.toUpperCase(), password });
+    const { data, error } = await other.auth.signInWithPassword({
+      email: email.toUpperCase(),
+      password,
+    });
     expect(error).toBeNull();
     expect(data.session?.user.email).toBe(email);
   });
@@ -127,7 +135,10 @@ describe('sign-up and sign-in', () => {
       { password: '€'.repeat(24), code: undefined, status: undefined },
     ];
     for (const c of cases) {
-      const { error } = await newClient(cloud).auth.signUp({ email: uniqueEmail(), password: c.password });
+      const { error } = await newClient(cloud).auth.signUp({
+        email: uniqueEmail(),
+        password: c.password,
+      });
       expect(error?.code, c.password).toBe(c.code);
       expect(error?.status, c.password).toBe(c.status);
     }
@@ -149,7 +160,11 @@ describe('sign-up and sign-in', () => {
     expect(message).toContain('duplicate key');
     expect(message).toContain('username');
     // Nothing of the refused account stays behind: the address is still free.
-    const retry = await newClient(cloud).auth.signUp({ email, password, options: { data: { username: 'free_name_1' } } });
+    const retry = await newClient(cloud).auth.signUp({
+      email,
+      password,
+      options: { data: { username: 'free_name_1' } },
+    });
     expect(retry.error).toBeNull();
   });
 
@@ -158,10 +173,20 @@ describe('sign-up and sign-in', () => {
       { route: '/signup', body: '{"email":', status: 400, code: 'bad_json' },
       { route: '/signup', body: '[1]', status: 400, code: 'bad_json' },
       { route: '/signup', body: '{"password":"123456"}', status: 400, code: 'validation_failed' },
-      { route: '/signup', body: '{"email":"no-at-sign","password":"123456"}', status: 400, code: 'validation_failed' },
+      {
+        route: '/signup',
+        body: '{"email":"no-at-sign","password":"123456"}',
+        status: 400,
+        code: 'validation_failed',
+      },
       { route: '/token?grant_type=password', body: '{"email":', status: 400, code: 'bad_json' },
       { route: '/token?grant_type=magic', body: '{}', status: 400, code: 'invalid_credentials' },
-      { route: '/token?grant_type=refresh_token', body: '{"refresh_token":"short"}', status: 400, code: 'validation_failed' },
+      {
+        route: '/token?grant_type=refresh_token',
+        body: '{"refresh_token":"short"}',
+        status: 400,
+        code: 'validation_failed',
+      },
       {
         route: '/token?grant_type=refresh_token',
         body: '{"refresh_token":"aaaaaaaaaaaaaaaaaaaaaaaa"}',
@@ -187,7 +212,11 @@ describe('sign-up and sign-in', () => {
     });
     expect(res.status).toBe(400);
     expect(res.headers.get('x-supabase-api-version')).toBeNull();
-    expect(await res.json()).toEqual({ code: 400, error_code: 'invalid_credentials', msg: 'Invalid login credentials' });
+    expect(await res.json()).toEqual({
+      code: 400,
+      error_code: 'invalid_credentials',
+      msg: 'Invalid login credentials',
+    });
   });
 });
 
@@ -195,14 +224,23 @@ describe('access tokens', () => {
   it('refuses forged, expired and key-only tokens on /user', async () => {
     const { client } = await signedUp();
     const { data } = await client.auth.getSession();
-    const claims = JSON.parse(Buffer.from(data.session!.access_token.split('.')[1]!, 'base64url').toString()) as Record<
-      string,
-      unknown
-    >;
+    const claims = JSON.parse(
+      Buffer.from(data.session!.access_token.split('.')[1]!, 'base64url').toString(),
+    ) as Record<string, unknown>;
     const now = Math.floor(Date.now() / 1000);
     const cases = [
-      { name: 'other secret', token: await signToken(claims, 'x'.repeat(64)), status: 403, code: 'bad_jwt' },
-      { name: 'expired', token: await signToken({ ...claims, exp: now - 120 }), status: 403, code: 'bad_jwt' },
+      {
+        name: 'other secret',
+        token: await signToken(claims, 'x'.repeat(64)),
+        status: 403,
+        code: 'bad_jwt',
+      },
+      {
+        name: 'expired',
+        token: await signToken({ ...claims, exp: now - 120 }),
+        status: 403,
+        code: 'bad_jwt',
+      },
       { name: 'anon key', token: cloud.anonKey, status: 403, code: 'bad_jwt' },
       {
         name: 'ended session',
@@ -210,35 +248,47 @@ describe('access tokens', () => {
         status: 403,
         code: 'session_not_found',
       },
-      { name: 'alg none', token: `${base64url('{"alg":"none"}')}.${base64url(JSON.stringify(claims))}.`, status: 403, code: 'bad_jwt' },
+      {
+        name: 'alg none',
+        token: `${base64url('{"alg":"none"}')}.${base64url(JSON.stringify(claims))}.`,
+        status: 403,
+        code: 'bad_jwt',
+      },
     ];
     for (const c of cases) {
       const res = await authFetch('/user', { token: c.token });
       expect(res.status, c.name).toBe(c.status);
       expect(((await res.json()) as { code: string }).code, c.name).toBe(c.code);
     }
-    const missing = await fetch(`${cloud.url}/auth/v1/user`, { headers: { apikey: cloud.anonKey } });
+    const missing = await fetch(`${cloud.url}/auth/v1/user`, {
+      headers: { apikey: cloud.anonKey },
+    });
     expect(missing.status).toBe(401);
     // Within the 30 s clock skew a just-expired token still works.
-    const skewed = await authFetch('/user', { token: await signToken({ ...claims, exp: now - 5 }) });
+    const skewed = await authFetch('/user', {
+      token: await signToken({ ...claims, exp: now - 5 }),
+    });
     expect(skewed.status).toBe(200);
   });
 
   it('keeps the service-role key out of the public config', async () => {
-    const config = JSON.parse(await readFile(path.join(cloud.dataDir, 'public-config.json'), 'utf8')) as Record<
-      string,
-      string
-    >;
+    const config = JSON.parse(
+      await readFile(path.join(cloud.dataDir, 'public-config.json'), 'utf8'),
+    ) as Record<string, string>;
     expect(Object.keys(config).sort()).toEqual(['anonKey', 'url']);
     expect(config.anonKey).toBe(cloud.anonKey);
     expect(JSON.stringify(config)).not.toContain(cloud.serviceRoleKey);
-    const role = JSON.parse(Buffer.from(config.anonKey!.split('.')[1]!, 'base64url').toString()) as { role: string };
+    const role = JSON.parse(
+      Buffer.from(config.anonKey!.split('.')[1]!, 'base64url').toString(),
+    ) as { role: string };
     expect(role.role).toBe('anon');
   });
 });
 
 describe('refresh tokens', () => {
-  async function refresh(token: string): Promise<{ status: number; body: Record<string, unknown> }> {
+  async function refresh(
+    token: string,
+  ): Promise<{ status: number; body: Record<string, unknown> }> {
     const res = await authFetch('/token?grant_type=refresh_token', {
       method: 'POST',
       body: JSON.stringify({ refresh_token: token }),
@@ -253,7 +303,11 @@ describe('refresh tokens', () => {
     expect(error).toBeNull();
     expect(data.session?.refresh_token).not.toBe(before.refresh_token);
     const sid = (token: string): unknown =>
-      (JSON.parse(Buffer.from(token.split('.')[1]!, 'base64url').toString()) as { session_id: unknown }).session_id;
+      (
+        JSON.parse(Buffer.from(token.split('.')[1]!, 'base64url').toString()) as {
+          session_id: unknown;
+        }
+      ).session_id;
     expect(sid(data.session!.access_token)).toBe(sid(before.access_token));
     expect((await client.auth.getUser()).error).toBeNull();
   });
@@ -286,12 +340,19 @@ describe('the signed-in user', () => {
     const { client } = await signedUp('meta_user');
     const first = await client.auth.updateUser({ data: { avatar_url: 'a.png', theme: 'dark' } });
     expect(first.error).toBeNull();
-    expect(first.data.user?.user_metadata).toMatchObject({ username: 'meta_user', avatar_url: 'a.png', theme: 'dark' });
+    expect(first.data.user?.user_metadata).toMatchObject({
+      username: 'meta_user',
+      avatar_url: 'a.png',
+      theme: 'dark',
+    });
     const second = await client.auth.updateUser({ data: { theme: null, avatar_url: 'b.png' } });
     expect(second.data.user?.user_metadata).toEqual({ username: 'meta_user', avatar_url: 'b.png' });
     // The next access token carries the new metadata too.
     const refreshed = await client.auth.refreshSession();
-    expect(refreshed.data.session?.user.user_metadata).toEqual({ username: 'meta_user', avatar_url: 'b.png' });
+    expect(refreshed.data.session?.user.user_metadata).toEqual({
+      username: 'meta_user',
+      avatar_url: 'b.png',
+    });
   });
 
   it('changes the password, refuses the same one and ends the other sessions', async () => {
@@ -312,8 +373,12 @@ describe('the signed-in user', () => {
     expect(ended.error?.name).toBe('AuthSessionMissingError');
 
     const fresh = newClient(cloud);
-    expect((await fresh.auth.signInWithPassword({ email, password })).error?.code).toBe('invalid_credentials');
-    expect((await fresh.auth.signInWithPassword({ email, password: 'second-pass-2' })).error).toBeNull();
+    expect((await fresh.auth.signInWithPassword({ email, password })).error?.code).toBe(
+      'invalid_credentials',
+    );
+    expect(
+      (await fresh.auth.signInWithPassword({ email, password: 'second-pass-2' })).error,
+    ).toBeNull();
   });
 
   it('signs out one, the others or every session', async () => {
@@ -360,22 +425,26 @@ describe('the server', () => {
       headers: {
         Origin: 'nerith://localhost',
         'Access-Control-Request-Method': 'POST',
-        'Access-Control-Request-Headers': 'apikey,authorization,x-client-info,x-supabase-api-version,content-type',
+        'Access-Control-Request-Headers':
+          'apikey,authorization,x-client-info,x-supabase-api-version,content-type',
       },
     });
     expect(pre.status).toBe(204);
     expect(pre.headers.get('access-control-allow-origin')).toBe('nerith://localhost');
     expect(pre.headers.get('access-control-allow-headers')).toContain('x-supabase-api-version');
-    const res = await fetch(`${cloud.url}/auth/v1/health`, { headers: { Origin: 'http://127.0.0.1:1420' } });
+    const res = await fetch(`${cloud.url}/auth/v1/health`, {
+      headers: { Origin: 'http://127.0.0.1:1420' },
+    });
     expect(res.status).toBe(200);
     expect(res.headers.get('access-control-allow-origin')).toBe('http://127.0.0.1:1420');
     expect(res.headers.get('access-control-expose-headers')).toContain('X-Supabase-Api-Version');
   });
 
   it('refuses an oversized body with 413 and keeps serving', async () => {
-    const res = await authFetch('/signup', { method: 'POST', body: `{"email":"${'a'.repeat(9 << 20)}"}` }).catch(
-      (error: unknown) => error,
-    );
+    const res = await authFetch('/signup', {
+      method: 'POST',
+      body: `{"email":"${'a'.repeat(9 << 20)}"}`,
+    }).catch((error: unknown) => error);
     // The server may close the connection before the whole body is sent; either way no account.
     if (res instanceof Response) {
       expect(res.status).toBe(413);

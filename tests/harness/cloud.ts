@@ -84,7 +84,14 @@ interface Secrets {
 }
 
 function limitArgs(limits: RateLimits): string[] {
-  const all: Required<RateLimits> = { token: 0, signup: 0, recover: 0, verify: 0, burst: 30, ...limits };
+  const all: Required<RateLimits> = {
+    token: 0,
+    signup: 0,
+    recover: 0,
+    verify: 0,
+    burst: 30,
+    ...limits,
+  };
   return Object.entries(all).flatMap(([name, value]) => [`--rate-limit-${name}`, String(value)]);
 }
 
@@ -105,11 +112,16 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
 
   const launch = async (port: number): Promise<string> => {
     const args = [
-      '--data', dataDir,
-      '--port', String(port),
-      '--pg', pgConninfo,
-      '--sql', path.join(repoRoot, 'cloud/sql'),
-      '--migrations', options.migrationsDir ?? path.join(repoRoot, 'supabase/migrations'),
+      '--data',
+      dataDir,
+      '--port',
+      String(port),
+      '--pg',
+      pgConninfo,
+      '--sql',
+      path.join(repoRoot, 'cloud/sql'),
+      '--migrations',
+      options.migrationsDir ?? path.join(repoRoot, 'supabase/migrations'),
       ...limitArgs(options.rateLimits ?? {}),
       ...(options.extraArgs ?? []),
     ];
@@ -161,7 +173,9 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
   try {
     const url = await launch(0);
     cloudPort = Number(new URL(url).port);
-    const secrets = JSON.parse(await readFile(path.join(dataDir, 'secrets.json'), 'utf8')) as Secrets;
+    const secrets = JSON.parse(
+      await readFile(path.join(dataDir, 'secrets.json'), 'utf8'),
+    ) as Secrets;
     return {
       url,
       anonKey: secrets.anon_key,
@@ -180,7 +194,16 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
         await launch(cloudPort);
       },
       async sql(text: string) {
-        const { stdout } = await run('psql', [pgConninfo, '-X', '-q', '-At', '-v', 'ON_ERROR_STOP=1', '-c', text]);
+        const { stdout } = await run('psql', [
+          pgConninfo,
+          '-X',
+          '-q',
+          '-At',
+          '-v',
+          'ON_ERROR_STOP=1',
+          '-c',
+          text,
+        ]);
         return stdout.trim();
       },
       async restartDatabase() {

@@ -7,8 +7,13 @@ namespace {
 
 TEST(base64url, encodes_the_standard_vectors_without_padding) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg"},         {"fo", "Zm8"},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg"},
+      {"fo", "Zm8"},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg"},
+      {"fooba", "Zm9vYmE"},
+      {"foobar", "Zm9vYmFy"},
       // The two characters where base64url differs from base64 (+ and /).
       {"\xfb\xff", "-_8"},
   };

@@ -62,8 +62,7 @@ common::result<nlohmann::json, std::string> jwt_verify(std::string_view token,
   if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") {
     return common::fail(std::string("invalid JWT: unsupported algorithm"));
   }
-  const auto expected =
-      hmac_sha256(secret, token.substr(0, second));
+  const auto expected = hmac_sha256(secret, token.substr(0, second));
   const auto given = base64url_decode(token.substr(second + 1));
   if (!given || given->size() != expected.size() ||
       CRYPTO_memcmp(given->data(), expected.data(), expected.size()) != 0) {
@@ -72,7 +71,8 @@ common::result<nlohmann::json, std::string> jwt_verify(std::string_view token,
   const auto payload_text = base64url_decode(token.substr(first + 1, second - first - 1));
   if (!payload_text) return common::fail(std::string("invalid JWT: bad payload encoding"));
   auto claims = nlohmann::json::parse(*payload_text, nullptr, false);
-  if (!claims.is_object()) return common::fail(std::string("invalid JWT: claims are not an object"));
+  if (!claims.is_object())
+    return common::fail(std::string("invalid JWT: claims are not an object"));
   try {
     std::int64_t t = 0;
     if (number_claim(claims, "exp", t) && now_unix > t + skew_seconds) {

@@ -15,9 +15,10 @@ std::string jwt_sign(const nlohmann::json& claims, std::string_view secret);
 /// Checks the signature (HS256 only: "none" and every other algorithm are refused), the
 /// shape of the claims and their times (exp, nbf, iat) with the given clock skew.
 /// Returns the claims or a message fit for the client ("JWT expired", "invalid signature"...).
-common::result<nlohmann::json, std::string> jwt_verify(
-    std::string_view token, std::string_view secret, std::int64_t now_unix,
-    std::int64_t skew_seconds = 30);
+common::result<nlohmann::json, std::string> jwt_verify(std::string_view token,
+                                                       std::string_view secret,
+                                                       std::int64_t now_unix,
+                                                       std::int64_t skew_seconds = 30);
 
 /// Seconds since the epoch, the time unit of JWT claims.
 std::int64_t unix_now();

@@ -19,7 +19,8 @@ std::string replace_part(const std::string& token, int index, const std::string&
 }
 
 TEST(jwt, a_signed_token_verifies_and_keeps_its_claims) {
-  const auto token = jwt_sign({{"sub", "u1"}, {"role", "authenticated"}, {"exp", k_now + 60}}, k_secret);
+  const auto token =
+      jwt_sign({{"sub", "u1"}, {"role", "authenticated"}, {"exp", k_now + 60}}, k_secret);
   auto claims = jwt_verify(token, k_secret, k_now);
   ASSERT_TRUE(claims.ok()) << claims.error();
   EXPECT_EQ(claims.value()["sub"], "u1");
@@ -42,9 +43,11 @@ TEST(jwt, refuses_forged_damaged_and_stale_tokens) {
   };
   const fault cases[] = {
       {"other secret", jwt_sign(good, "another-secret"), k_now, "signature"},
-      {"payload swapped", replace_part(token, 1, base64url_encode(admin.dump())), k_now, "signature"},
+      {"payload swapped", replace_part(token, 1, base64url_encode(admin.dump())), k_now,
+       "signature"},
       {"signature cut", token.substr(0, token.size() - 2), k_now, "signature"},
-      {"alg none, empty signature", replace_part(replace_part(token, 0, none_header), 2, ""), k_now, "algorithm"},
+      {"alg none, empty signature", replace_part(replace_part(token, 0, none_header), 2, ""), k_now,
+       "algorithm"},
       {"alg HS512 header", replace_part(token, 0, hs512_header), k_now, "algorithm"},
       {"two parts", token.substr(0, token.rfind('.')), k_now, "three parts"},
       {"four parts", token + ".x", k_now, "three parts"},
@@ -53,7 +56,8 @@ TEST(jwt, refuses_forged_damaged_and_stale_tokens) {
       {"not yet valid", jwt_sign({{"nbf", k_now + 120}}, k_secret), k_now, "not yet valid"},
       {"issued in the future", jwt_sign({{"iat", k_now + 120}}, k_secret), k_now, "future"},
       {"exp is text", jwt_sign({{"exp", "soon"}}, k_secret), k_now, "not a number"},
-      {"claims not an object", replace_part(token, 1, base64url_encode("[1,2]")), k_now, "signature"},
+      {"claims not an object", replace_part(token, 1, base64url_encode("[1,2]")), k_now,
+       "signature"},
   };
   for (const auto& c : cases) {
     auto r = jwt_verify(c.token, k_secret, c.now);

@@ -30,12 +30,23 @@ std::string html_escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -56,7 +67,8 @@ common::result<common::unit, std::string> outbox::deliver(const mail_message& m)
   const auto name = utc_stamp("%Y%m%dT%H%M%SZ") + "-" + random_token(8) + ".json";
   const auto path = m_dir / name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return common::fail(std::string("cannot write to the outbox: ") + std::strerror(errno));
+  if (fd < 0)
+    return common::fail(std::string("cannot write to the outbox: ") + std::strerror(errno));
   const std::string body = doc.dump(2) + "\n";
   const bool written = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
   ::close(fd);
@@ -85,8 +97,9 @@ common::http_response outbox::page() const {
     auto text = [&](const char* key) {
       return doc.contains(key) && doc[key].is_string() ? doc[key].get<std::string>() : "";
     };
-    html << "<article><h2>" << html_escape(text("subject")) << "</h2><p>To: "
-         << html_escape(text("to")) << " &middot; " << html_escape(text("sent_at")) << "</p>";
+    html << "<article><h2>" << html_escape(text("subject"))
+         << "</h2><p>To: " << html_escape(text("to")) << " &middot; "
+         << html_escape(text("sent_at")) << "</p>";
     if (!text("link").empty()) {
       html << "<p><a href=\"" << html_escape(text("link")) << "\">Open the link</a></p>";
     }

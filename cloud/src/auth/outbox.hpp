@@ -13,8 +13,8 @@ struct mail_message {
   std::string to;
   std::string subject;
   std::string text;
-  std::string link;   // the action link inside the text, kept apart for the page
-  std::string kind;   // "recovery"
+  std::string link;  // the action link inside the text, kept apart for the page
+  std::string kind;  // "recovery"
 };
 
 class outbox {

@@ -35,7 +35,8 @@ bool loopback_authority(const std::string& authority) {
   for (std::string_view host : {"127.0.0.1", "localhost"}) {
     if (authority == host) return true;
     if (authority.size() > host.size() + 1 && authority.compare(0, host.size(), host) == 0 &&
-        authority[host.size()] == ':' && port_ok(std::string_view(authority).substr(host.size() + 1))) {
+        authority[host.size()] == ':' &&
+        port_ok(std::string_view(authority).substr(host.size() + 1))) {
       return true;
     }
   }

@@ -39,12 +39,15 @@ TEST(redirect, allows_the_clouds_own_origin_even_when_not_loopback_shaped) {
 }
 
 TEST(redirect, chooses_the_request_then_the_origin_then_the_default) {
-  EXPECT_EQ(choose_redirect("http://127.0.0.1:1420/x", "http://localhost:3000", k_own, "nerith://localhost/"),
+  EXPECT_EQ(choose_redirect("http://127.0.0.1:1420/x", "http://localhost:3000", k_own,
+                            "nerith://localhost/"),
             "http://127.0.0.1:1420/x");
-  EXPECT_EQ(choose_redirect("https://evil.test/", "http://localhost:3000", k_own, "nerith://localhost/"),
-            "http://localhost:3000");
-  EXPECT_EQ(choose_redirect("https://evil.test/", "https://evil.test", k_own, "nerith://localhost/"),
-            "nerith://localhost/");
+  EXPECT_EQ(
+      choose_redirect("https://evil.test/", "http://localhost:3000", k_own, "nerith://localhost/"),
+      "http://localhost:3000");
+  EXPECT_EQ(
+      choose_redirect("https://evil.test/", "https://evil.test", k_own, "nerith://localhost/"),
+      "nerith://localhost/");
   EXPECT_EQ(choose_redirect("", "", k_own, "nerith://localhost/"), "nerith://localhost/");
 }
 

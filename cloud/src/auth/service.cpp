@@ -119,7 +119,8 @@ std::string text_field(const json& body, const char* name) {
 
 std::optional<std::string> bearer_token(const http_request& req) {
   const auto* h = req.header("authorization");
-  if (h == nullptr || h->size() < 7 || lower_ascii(h->substr(0, 7)) != "bearer ") return std::nullopt;
+  if (h == nullptr || h->size() < 7 || lower_ascii(h->substr(0, 7)) != "bearer ")
+    return std::nullopt;
   auto token = trim(std::string_view(*h).substr(7));
   if (token.empty()) return std::nullopt;
   return token;
@@ -161,27 +162,29 @@ struct service::impl {
   // copy of the database holds only digests, yet the active token of a session can be
   // handed out again when a client lost the answer that carried it.
   std::string refresh_token_text(std::string_view row_id, std::string_view session_id) const {
-    return hmac_sha256_hex(cfg.jwt_secret, "refresh-token:" + std::string(row_id) + ":" +
-                                               std::string(session_id))
+    return hmac_sha256_hex(cfg.jwt_secret,
+                           "refresh-token:" + std::string(row_id) + ":" + std::string(session_id))
         .substr(0, 40);
   }
 
   outcome<json> load_user(db::connection& c, const std::string& user_id) {
     auto r = run(c, sql::user_json, {user_id});
     if (!r) return common::fail(db_failure(r.error()));
-    if (r->count() == 0) return common::fail(auth_error{403, "user_not_found", "User from sub claim in JWT does not exist"});
+    if (r->count() == 0)
+      return common::fail(
+          auth_error{403, "user_not_found", "User from sub claim in JWT does not exist"});
     return json::parse(r->value(0, 0));
   }
 
   // Adds a refresh token to the session; parent is the digest of the token it replaces.
   outcome<std::string> add_refresh_token(db::connection& c, const std::string& user_id,
-                                         const std::string& session_id,
-                                         const db::param& parent) {
+                                         const std::string& session_id, const db::param& parent) {
     auto id = run(c, sql::next_refresh_id);
     if (!id) return common::fail(db_failure(id.error()));
     const std::string row_id(id->value(0, 0));
     const std::string token = refresh_token_text(row_id, session_id);
-    auto ins = run(c, sql::insert_refresh_token, {row_id, sha256_hex(token), user_id, parent, session_id});
+    auto ins =
+        run(c, sql::insert_refresh_token, {row_id, sha256_hex(token), user_id, parent, session_id});
     if (!ins) return common::fail(db_failure(ins.error()));
     return token;
   }
@@ -246,11 +249,13 @@ struct service::impl {
   outcome<caller> authenticate(db::connection& c, const http_request& req) {
     auto token = bearer_token(req);
     if (!token) {
-      return common::fail(auth_error{401, "no_authorization", "This endpoint requires a valid Bearer token"});
+      return common::fail(
+          auth_error{401, "no_authorization", "This endpoint requires a valid Bearer token"});
     }
     auto claims = jwt_verify(*token, cfg.jwt_secret, unix_now());
     if (!claims) {
-      return common::fail(auth_error{403, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + claims.error()});
+      return common::fail(auth_error{
+          403, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + claims.error()});
     }
     const auto& cl = claims.value();
     if (!cl.contains("sub") || !cl["sub"].is_string() || cl["sub"].get<std::string>().empty()) {
@@ -261,12 +266,14 @@ struct service::impl {
       who.session_id = cl["session_id"].get<std::string>();
     }
     if (who.session_id.empty()) {
-      return common::fail(auth_error{403, "session_not_found", "Session from session_id claim in JWT does not exist"});
+      return common::fail(auth_error{403, "session_not_found",
+                                     "Session from session_id claim in JWT does not exist"});
     }
     auto s = run(c, sql::session_exists, {who.session_id, who.user_id});
     if (!s) return common::fail(db_failure(s.error()));
     if (s->count() == 0) {
-      return common::fail(auth_error{403, "session_not_found", "Session from session_id claim in JWT does not exist"});
+      return common::fail(auth_error{403, "session_not_found",
+                                     "Session from session_id claim in JWT does not exist"});
     }
     return who;
   }
@@ -297,10 +304,12 @@ struct service::impl {
     const std::string email = lower_ascii(trim(text_field(body.value(), "email")));
     const std::string password = text_field(body.value(), "password");
     if (email.empty()) {
-      return error_response(req, {400, "validation_failed", "To signup, please provide your email"});
+      return error_response(req,
+                            {400, "validation_failed", "To signup, please provide your email"});
     }
     if (!plausible_email(email)) {
-      return error_response(req, {400, "validation_failed", "Unable to validate email address: invalid format"});
+      return error_response(
+          req, {400, "validation_failed", "Unable to validate email address: invalid format"});
     }
     if (auto bad = check_password(password)) return error_response(req, *bad);
     json data = json::object();
@@ -353,8 +362,10 @@ struct service::impl {
     auto grant = query.find("grant_type");
     auto body = parse_body(req);
     if (!body) return error_response(req, body.error());
-    if (grant != query.end() && grant->second == "password") return password_grant(req, body.value());
-    if (grant != query.end() && grant->second == "refresh_token") return refresh_grant(req, body.value());
+    if (grant != query.end() && grant->second == "password")
+      return password_grant(req, body.value());
+    if (grant != query.end() && grant->second == "refresh_token")
+      return refresh_grant(req, body.value());
     return error_response(req, {400, "invalid_credentials", "unsupported_grant_type"});
   }
 
@@ -400,12 +411,14 @@ struct service::impl {
     // caller waits, then finds it revoked and takes the rules for reuse below.
     auto row = run(c, sql::lock_refresh_token, {digest});
     if (!row) return error_response(req, db_failure(row.error()));
-    const auto not_found = auth_error{400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};
+    const auto not_found = auth_error{400, "refresh_token_not_found",
+                                      "Invalid Refresh Token: Refresh Token Not Found"};
     if (row->count() == 0 || row->is_null(0, 3)) return error_response(req, not_found);
     const std::string user_id(row->value(0, 1));
     const bool revoked = row->value(0, 2) == "t";
     const std::string session_id(row->value(0, 3));
-    const double seconds_since_revoked = std::strtod(std::string(row->value(0, 4)).c_str(), nullptr);
+    const double seconds_since_revoked =
+        std::strtod(std::string(row->value(0, 4)).c_str(), nullptr);
     auto session = run(c, sql::lock_session, {session_id});
     if (!session) return error_response(req, db_failure(session.error()));
     if (session->count() == 0) return error_response(req, not_found);
@@ -414,8 +427,8 @@ struct service::impl {
     if (revoked) {
       auto active = run(c, sql::active_refresh_token, {session_id});
       if (!active) return error_response(req, db_failure(active.error()));
-      const bool parent_of_active = active->count() > 0 && !active->is_null(0, 1) &&
-                                    active->value(0, 1) == digest;
+      const bool parent_of_active =
+          active->count() > 0 && !active->is_null(0, 1) && active->value(0, 1) == digest;
       if (parent_of_active) {
         // The client swapped this token but never saw the answer: give it the same child.
         issued = refresh_token_text(active->value(0, 0), session_id);
@@ -424,7 +437,8 @@ struct service::impl {
         auto rv = run(c, sql::revoke_session_tokens, {session_id});
         if (!rv) return error_response(req, db_failure(rv.error()));
         if (auto cm = commit(c); !cm) return error_response(req, cm.error());
-        return error_response(req, {400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"});
+        return error_response(
+            req, {400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"});
       }
     }
     if (issued.empty()) {
@@ -469,14 +483,16 @@ struct service::impl {
     }
     std::optional<std::string> new_hash;
     if (auto it = body->find("password"); it != body->end() && !it->is_null()) {
-      if (!it->is_string()) return error_response(req, {400, "validation_failed", "password must be text"});
+      if (!it->is_string())
+        return error_response(req, {400, "validation_failed", "password must be text"});
       const auto password = it->get<std::string>();
       if (auto bad = check_password(password)) return error_response(req, *bad);
       auto current = run(c, sql::password_of, {who->user_id});
       if (!current) return error_response(req, db_failure(current.error()));
       if (current->count() > 0 && !current->is_null(0, 0) &&
           verify_password(password, current->value(0, 0))) {
-        return error_response(req, {422, "same_password", "New password should be different from the old password."});
+        return error_response(
+            req, {422, "same_password", "New password should be different from the old password."});
       }
       auto hashed = hash_password(password, cfg.bcrypt_cost);
       if (!hashed) return error_response(req, {500, "unexpected_failure", hashed.error()});
@@ -486,13 +502,15 @@ struct service::impl {
     if (auto it = body->find("email"); it != body->end() && it->is_string()) {
       auto email = lower_ascii(trim(it->get<std::string>()));
       if (!plausible_email(email)) {
-        return error_response(req, {400, "validation_failed", "Unable to validate email address: invalid format"});
+        return error_response(
+            req, {400, "validation_failed", "Unable to validate email address: invalid format"});
       }
       new_email = email;
     }
     std::optional<std::string> data;
     if (auto it = body->find("data"); it != body->end() && !it->is_null()) {
-      if (!it->is_object()) return error_response(req, {400, "validation_failed", "data must be an object"});
+      if (!it->is_object())
+        return error_response(req, {400, "validation_failed", "data must be an object"});
       data = it->dump();
     }
     if (auto b = begin(c); !b) return error_response(req, b.error());
@@ -500,7 +518,8 @@ struct service::impl {
       auto clash = run(c, sql::user_by_email, {*new_email});
       if (!clash) return error_response(req, db_failure(clash.error()));
       if (clash->count() > 0 && clash->value(0, 0) != who->user_id) {
-        return error_response(req, {422, "email_exists", "A user with this email address has already been registered"});
+        return error_response(req, {422, "email_exists",
+                                    "A user with this email address has already been registered"});
       }
       auto r = run(c, sql::set_email, {who->user_id, *new_email});
       if (!r) return error_response(req, db_failure(r.error()));
@@ -527,7 +546,8 @@ struct service::impl {
     const auto scope_it = query.find("scope");
     const std::string scope = scope_it == query.end() ? "global" : scope_it->second;
     if (scope != "global" && scope != "local" && scope != "others") {
-      return error_response(req, {400, "validation_failed", "Unsupported logout scope \"" + scope + "\""});
+      return error_response(
+          req, {400, "validation_failed", "Unsupported logout scope \"" + scope + "\""});
     }
     auto l = lease();
     if (!l) return error_response(req, l.error());
@@ -557,13 +577,16 @@ struct service::impl {
     auto body = parse_body(req);
     if (!body) return error_response(req, body.error());
     const std::string email = lower_ascii(trim(text_field(body.value(), "email")));
-    if (email.empty()) return error_response(req, {400, "validation_failed", "Password recovery requires an email"});
+    if (email.empty())
+      return error_response(req, {400, "validation_failed", "Password recovery requires an email"});
     if (!plausible_email(email)) {
-      return error_response(req, {400, "validation_failed", "Unable to validate email address: invalid format"});
+      return error_response(
+          req, {400, "validation_failed", "Unable to validate email address: invalid format"});
     }
     const auto query = common::parse_query(req.query);
     const auto requested = query.count("redirect_to") ? query.at("redirect_to") : std::string();
-    const std::string redirect = choose_redirect(requested, origin_hint(req), cfg.api_origin, cfg.site_url);
+    const std::string redirect =
+        choose_redirect(requested, origin_hint(req), cfg.api_origin, cfg.site_url);
 
     auto l = lease();
     if (!l) return error_response(req, l.error());
@@ -581,13 +604,15 @@ struct service::impl {
     mail_message m;
     m.to = email;
     m.subject = "Reset your password";
-    m.text = "Someone asked to reset the password of your Nerith Studio account.\n\n"
-             "Follow this link to choose a new password:\n" +
-             link + "\n\nIf it was not you, ignore this message; the link expires in one hour.\n";
+    m.text =
+        "Someone asked to reset the password of your Nerith Studio account.\n\n"
+        "Follow this link to choose a new password:\n" +
+        link + "\n\nIf it was not you, ignore this message; the link expires in one hour.\n";
     m.link = link;
     m.kind = "recovery";
     if (auto sent = mailbox.deliver(m); !sent) {
-      return error_response(req, {500, "unexpected_failure", "Error sending recovery email: " + sent.error()});
+      return error_response(
+          req, {500, "unexpected_failure", "Error sending recovery email: " + sent.error()});
     }
     return json_response(req, 200, json::object());
   }
@@ -620,15 +645,16 @@ struct service::impl {
     r.status = 303;
     r.headers.emplace_back("Cache-Control", "no-store");
     auto fail_to = [&](const std::string& code, const std::string& description) {
-      r.headers.emplace_back("Location", base + "#error=access_denied&error_code=" + code +
-                                             "&error_description=" +
-                                             common::percent_encode(description) + "&sb=");
+      r.headers.emplace_back(
+          "Location", base + "#error=access_denied&error_code=" + code +
+                          "&error_description=" + common::percent_encode(description) + "&sb=");
       return r;
     };
     if (!verify_limiter.allow(req.client_address)) {
       return fail_to("over_request_rate_limit", "Request rate limit reached");
     }
-    if (get("type") != "recovery") return fail_to("validation_failed", "Unsupported verification type");
+    if (get("type") != "recovery")
+      return fail_to("validation_failed", "Unsupported verification type");
     auto answer = redeem_recovery(req, get("token"));
     if (!answer) return fail_to(answer.error().code, answer.error().message);
     const auto& s = answer.value();
@@ -651,7 +677,9 @@ struct service::impl {
     }
     std::string token = text_field(body.value(), "token_hash");
     if (token.empty()) token = text_field(body.value(), "token");
-    if (token.empty()) return error_response(req, {400, "validation_failed", "Verify requires a token or a token hash"});
+    if (token.empty())
+      return error_response(req,
+                            {400, "validation_failed", "Verify requires a token or a token hash"});
     auto answer = redeem_recovery(req, token);
     if (!answer) return error_response(req, answer.error());
     return json_response(req, 200, answer.value());
@@ -662,8 +690,10 @@ struct service::impl {
   }
 
   http_response health(const http_request& req) {
-    return json_response(req, 200, {{"name", "nerith-cloud auth"}, {"version", "1"},
-                                    {"description", "accounts and sessions of the local cloud"}});
+    return json_response(req, 200,
+                         {{"name", "nerith-cloud auth"},
+                          {"version", "1"},
+                          {"description", "accounts and sessions of the local cloud"}});
   }
 
   http_response public_settings(const http_request& req) {
@@ -680,7 +710,9 @@ struct service::impl {
 service::service(db::pool& pool, settings s) : m_impl(std::make_unique<impl>(pool, std::move(s))) {}
 service::~service() = default;
 
-const outbox& service::mail() const { return m_impl->mailbox; }
+const outbox& service::mail() const {
+  return m_impl->mailbox;
+}
 
 http_response service::handle(const http_request& req) {
   const std::string& p = req.path;

@@ -10,7 +10,8 @@ common::result<common::auth_context, std::string> token_authenticator::from_toke
   if (!verified) return common::fail(verified.error());
   nlohmann::json claims = std::move(verified).value();
   if (!claims.contains("role")) claims["role"] = "anon";
-  if (!claims["role"].is_string()) return common::fail(std::string("invalid JWT: role is not text"));
+  if (!claims["role"].is_string())
+    return common::fail(std::string("invalid JWT: role is not text"));
   const auto role = claims["role"].get<std::string>();
   if (role != "anon" && role != "authenticated" && role != "service_role") {
     return common::fail(std::string("invalid JWT: role \"") + role + "\" is not allowed");

@@ -15,7 +15,8 @@ std::vector<std::filesystem::path> sql_files(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".sql")
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
@@ -24,7 +25,8 @@ std::vector<std::filesystem::path> sql_files(const std::filesystem::path& dir) {
 
 common::result<std::string, migration_error> read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  if (!in) return common::fail(migration_error{p.filename(), {"58030", "cannot read the file", "", ""}});
+  if (!in)
+    return common::fail(migration_error{p.filename(), {"58030", "cannot read the file", "", ""}});
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -54,8 +56,8 @@ common::result<common::unit, pg_error> run_in_transaction(connection& c, const s
   }
   if (!record_name.empty()) {
     std::vector<param> params = {record_name, checksum};
-    auto r = c.exec(
-        "insert into nerith_meta.applied_migrations (name, checksum) values ($1, $2)", params);
+    auto r = c.exec("insert into nerith_meta.applied_migrations (name, checksum) values ($1, $2)",
+                    params);
     if (!r) {
       (void)c.exec_script("ROLLBACK");
       return common::fail(r.error());
@@ -94,7 +96,8 @@ common::result<migration_report, migration_error> apply_migrations(
   migration_report report;
   (void)c.exec_script("set client_min_messages = warning");
   auto recorded = c.exec("select name, checksum from nerith_meta.applied_migrations");
-  if (!recorded) return common::fail(migration_error{"nerith_meta.applied_migrations", recorded.error()});
+  if (!recorded)
+    return common::fail(migration_error{"nerith_meta.applied_migrations", recorded.error()});
   std::map<std::string, std::string> known;
   for (int i = 0; i < recorded->count(); ++i) {
     known.emplace(recorded->value(i, 0), recorded->value(i, 1));

@@ -41,10 +41,9 @@ class session : public std::enable_shared_from_this<session> {
     m_parser.emplace();
     m_parser->header_limit(64 * 1024);
     m_stream.expires_after(k_idle_timeout);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->on_header(ec);
-                            });
+    http::async_read_header(
+        m_stream, m_buffer, *m_parser,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
   void on_header(beast::error_code ec) {
@@ -62,10 +61,11 @@ class session : public std::enable_shared_from_this<session> {
     if (beast::iequals(head[http::field::expect], "100-continue")) {
       // Clients that ask first (curl with large uploads) wait for this before sending.
       auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-      http::async_write(m_stream, *cont, [self = shared_from_this(), cont](beast::error_code e, std::size_t) {
-        if (e) return self->close();
-        self->read_body();
-      });
+      http::async_write(m_stream, *cont,
+                        [self = shared_from_this(), cont](beast::error_code e, std::size_t) {
+                          if (e) return self->close();
+                          self->read_body();
+                        });
       return;
     }
     read_body();
@@ -85,23 +85,21 @@ class session : public std::enable_shared_from_this<session> {
 
   void read_body() {
     m_stream.expires_after(k_body_timeout);
-    http::async_read(m_stream, m_buffer, *m_parser,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->on_body(ec);
-                     });
+    http::async_read(
+        m_stream, m_buffer, *m_parser,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
   }
 
   void fail_request(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-        ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-        ec == asio::error::connection_reset) {
+    if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == beast::error::timeout ||
+        ec == asio::error::operation_aborted || ec == asio::error::connection_reset) {
       return close();
     }
     if (ec == http::error::body_limit) return reply(m_router.too_large(to_request(false)), false);
     // Anything else is a request we could not parse: say so and drop the connection, since
     // where the next request starts is unknown.
-    common::http_response bad =
-        style_error(error_style::plain, 400, "bad_request", "Malformed HTTP request: " + ec.message());
+    common::http_response bad = style_error(error_style::plain, 400, "bad_request",
+                                            "Malformed HTTP request: " + ec.message());
     reply(std::move(bad), false);
   }
 
@@ -139,18 +137,20 @@ class session : public std::enable_shared_from_this<session> {
     out->result(static_cast<unsigned>(res.status));
     for (auto& [name, value] : res.headers) out->insert(name, value);
     out->keep_alive(keep_alive);
-    const bool no_body = res.status == 204 || res.status == 304 || (res.status >= 100 && res.status < 200);
+    const bool no_body =
+        res.status == 204 || res.status == 304 || (res.status >= 100 && res.status < 200);
     if (!no_body) {
       const auto size = res.body.size();
       if (!m_is_head) out->body() = std::move(res.body);
       out->content_length(size);
     }
     m_stream.expires_after(k_idle_timeout);
-    http::async_write(m_stream, *out,
-                      [self = shared_from_this(), out, keep_alive](beast::error_code ec, std::size_t) {
-                        if (ec || !keep_alive) return self->close();
-                        self->read_header();
-                      });
+    http::async_write(
+        m_stream, *out,
+        [self = shared_from_this(), out, keep_alive](beast::error_code ec, std::size_t) {
+          if (ec || !keep_alive) return self->close();
+          self->read_header();
+        });
   }
 
   void close() {
@@ -195,9 +195,13 @@ http_server::http_server(std::uint16_t port) : m_impl(std::make_unique<impl>()) 
 
 http_server::~http_server() = default;
 
-void http_server::set_realtime(realtime::hub* hub) { m_impl->hub = hub; }
+void http_server::set_realtime(realtime::hub* hub) {
+  m_impl->hub = hub;
+}
 
-std::uint16_t http_server::port() const { return m_impl->acceptor.local_endpoint().port(); }
+std::uint16_t http_server::port() const {
+  return m_impl->acceptor.local_endpoint().port();
+}
 
 void http_server::run(const router& r, int threads) {
   m_impl->routes = &r;
@@ -209,6 +213,8 @@ void http_server::run(const router& r, int threads) {
   for (auto& t : workers) t.join();
 }
 
-void http_server::stop() { m_impl->io.stop(); }
+void http_server::stop() {
+  m_impl->io.stop();
+}
 
 }  // namespace nerith::server

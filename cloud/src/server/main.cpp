@@ -79,7 +79,8 @@ int run(const server::options& opt) {
         std::cerr << "nerith-cloud: migration failed: " << applied.error().describe() << "\n";
         return 1;
       }
-      for (const auto& name : applied->applied) std::cerr << "nerith-cloud: applied " << name << "\n";
+      for (const auto& name : applied->applied)
+        std::cerr << "nerith-cloud: applied " << name << "\n";
       for (const auto& name : applied->changed_since_applied) {
         std::cerr << "nerith-cloud: warning: " << name
                   << " changed after it was applied; the change is not applied\n";
@@ -105,7 +106,9 @@ int run(const server::options& opt) {
   auth_cfg.site_url = opt.site_url;
   auth_cfg.outbox_dir = opt.data_dir / "outbox";
   auth_cfg.refresh_reuse_seconds = opt.refresh_reuse_seconds;
-  const auto limit = [&](double per_window) { return auth::rate_limit{per_window, opt.rate_burst}; };
+  const auto limit = [&](double per_window) {
+    return auth::rate_limit{per_window, opt.rate_burst};
+  };
   auth_cfg.token_limit = limit(opt.rate_token);
   auth_cfg.signup_limit = limit(opt.rate_signup);
   auth_cfg.recover_limit = limit(opt.rate_recover);

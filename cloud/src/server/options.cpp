@@ -35,9 +35,11 @@ std::string usage() {
 
 common::result<options, std::string> parse_options(const std::vector<std::string>& args) {
   options o;
-  std::map<std::string, double*> limits = {
-      {"token", &o.rate_token},     {"signup", &o.rate_signup}, {"recover", &o.rate_recover},
-      {"verify", &o.rate_verify},   {"burst", &o.rate_burst}};
+  std::map<std::string, double*> limits = {{"token", &o.rate_token},
+                                           {"signup", &o.rate_signup},
+                                           {"recover", &o.rate_recover},
+                                           {"verify", &o.rate_verify},
+                                           {"burst", &o.rate_burst}};
   for (auto& [name, target] : limits) {
     std::string env = "NERITH_RATE_LIMIT_";
     for (char c : name) env += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

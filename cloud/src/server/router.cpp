@@ -52,13 +52,16 @@ http_response style_error(error_style style, int status, const std::string& code
     case error_style::rest:
       body = {{"code", code}, {"message", message}, {"details", nullptr}, {"hint", nullptr}};
       if (status == 401) {
-        r.headers.emplace_back("WWW-Authenticate",
-                               "Bearer error=\"invalid_token\", error_description=\"" + message + "\"");
+        r.headers.emplace_back(
+            "WWW-Authenticate",
+            "Bearer error=\"invalid_token\", error_description=\"" + message + "\"");
       }
       break;
     case error_style::storage:
-      body = {{"statusCode", std::to_string(status)}, {"code", code},
-              {"error", code}, {"message", message}};
+      body = {{"statusCode", std::to_string(status)},
+              {"code", code},
+              {"error", code},
+              {"message", message}};
       break;
     case error_style::plain:
       body = {{"code", code}, {"message", message}};
@@ -87,9 +90,9 @@ void router::mount(std::string prefix, plain_handler h, error_style style, std::
 const router::route* router::find(std::string_view path) const {
   const route* best = nullptr;
   for (const auto& r : m_routes) {
-    const bool under = path == r.prefix ||
-                       (path.size() > r.prefix.size() && path.compare(0, r.prefix.size(), r.prefix) == 0 &&
-                        path[r.prefix.size()] == '/');
+    const bool under = path == r.prefix || (path.size() > r.prefix.size() &&
+                                            path.compare(0, r.prefix.size(), r.prefix) == 0 &&
+                                            path[r.prefix.size()] == '/');
     if (under && (best == nullptr || r.prefix.size() > best->prefix.size())) best = &r;
   }
   return best;
@@ -105,10 +108,11 @@ http_response router::too_large(const http_request& req) const {
   const auto style = r != nullptr ? r->style : error_style::plain;
   const std::string limit = std::to_string(r != nullptr ? r->body_limit : 1u << 20);
   http_response res =
-      style == error_style::storage
-          ? style_error(style, 413, "EntityTooLarge", "The object exceeded the maximum allowed size")
+      style == error_style::storage ? style_error(style, 413, "EntityTooLarge",
+                                                  "The object exceeded the maximum allowed size")
       : style == error_style::rest
-          ? style_error(style, 413, "PGRST413", "Payload Too Large: the limit is " + limit + " bytes")
+          ? style_error(style, 413, "PGRST413",
+                        "Payload Too Large: the limit is " + limit + " bytes")
           : style_error(style, 413, "request_too_large",
                         "Request body is larger than the limit of " + limit + " bytes");
   add_cors(req, res);
@@ -166,7 +170,8 @@ http_response router::handle(http_request req) const {
       res = dispatch(*r, req);
     } catch (const std::exception& e) {
       // A module bug must cost one request, not the server.
-      res = style_error(r->style, 500, r->style == error_style::storage ? "InternalError" : "unexpected_failure",
+      res = style_error(r->style, 500,
+                        r->style == error_style::storage ? "InternalError" : "unexpected_failure",
                         std::string("internal error: ") + e.what());
     }
   }

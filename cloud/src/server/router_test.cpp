@@ -13,9 +13,11 @@ using common::http_response;
 // Accepts "anon-key" and "user-token"; everything else is a bad token.
 class fake_authenticator : public common::authenticator {
  public:
-  common::result<common::auth_context, std::string> from_token(const std::string& t) const override {
+  common::result<common::auth_context, std::string> from_token(
+      const std::string& t) const override {
     if (t == "anon-key") return common::auth_context{"anon", "", R"({"role":"anon"})"};
-    if (t == "user-token") return common::auth_context{"authenticated", "u1", R"({"role":"authenticated"})"};
+    if (t == "user-token")
+      return common::auth_context{"authenticated", "u1", R"({"role":"authenticated"})"};
     if (t == "old-token") return common::fail(std::string("JWT expired"));
     return common::fail(std::string("invalid JWT: signature is invalid"));
   }
@@ -39,7 +41,10 @@ class router_fixture : public ::testing::Test {
     m_router.mount("/rest/v1", echo, error_style::rest, 100);
     m_router.mount("/storage/v1", echo, error_style::storage, 1000, false);
     m_router.mount(
-        "/auth/v1", [](const http_request& req) { return http_response{200, {}, "auth" + req.path}; },
+        "/auth/v1",
+        [](const http_request& req) {
+          return http_response{200, {}, "auth" + req.path};
+        },
         error_style::auth, 100);
     m_router.mount(
         "/boom", [](const http_request&) -> http_response { throw std::runtime_error("broken"); },
@@ -58,7 +63,8 @@ class router_fixture : public ::testing::Test {
 };
 
 TEST_F(router_fixture, strips_the_prefix_and_passes_the_caller) {
-  auto req = request("GET", "/rest/v1/projects", {{"apikey", "anon-key"}, {"authorization", "Bearer user-token"}});
+  auto req = request("GET", "/rest/v1/projects",
+                     {{"apikey", "anon-key"}, {"authorization", "Bearer user-token"}});
   req.query = "select=*";
   const auto r = m_router.handle(req);
   EXPECT_EQ(r.status, 200);
@@ -106,9 +112,10 @@ TEST_F(router_fixture, answers_credential_failures_in_each_modules_shape) {
 }
 
 TEST_F(router_fixture, answers_preflights_and_adds_cors_for_any_origin) {
-  auto pre = m_router.handle(request("OPTIONS", "/rest/v1/t",
-                                     {{"origin", "nerith://localhost"},
-                                      {"access-control-request-headers", "apikey, x-client-info"}}));
+  auto pre =
+      m_router.handle(request("OPTIONS", "/rest/v1/t",
+                              {{"origin", "nerith://localhost"},
+                               {"access-control-request-headers", "apikey, x-client-info"}}));
   EXPECT_EQ(pre.status, 204);
   EXPECT_EQ(header(pre, "Access-Control-Allow-Origin"), "nerith://localhost");
   EXPECT_EQ(header(pre, "Access-Control-Allow-Headers"), "apikey, x-client-info");

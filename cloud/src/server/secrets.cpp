@@ -19,8 +19,11 @@ namespace {
 std::string api_key(const std::string& role, const std::string& secret) {
   const auto now = auth::unix_now();
   // Keys live as long as the installation; ten years stands in for "does not expire".
-  return auth::jwt_sign({{"iss", "nerith-cloud"}, {"ref", "local"}, {"role", role},
-                         {"iat", now}, {"exp", now + 10LL * 365 * 24 * 3600}},
+  return auth::jwt_sign({{"iss", "nerith-cloud"},
+                         {"ref", "local"},
+                         {"role", role},
+                         {"iat", now},
+                         {"exp", now + 10LL * 365 * 24 * 3600}},
                         secret);
 }
 
@@ -44,7 +47,8 @@ common::result<secrets, std::string> load_or_create_secrets(const std::filesyste
     };
     secrets s{field("jwt_secret"), field("anon_key"), field("service_role_key")};
     if (s.jwt_secret.size() < 32 || s.anon_key.empty() || s.service_role_key.empty()) {
-      return common::fail(path.string() + " is damaged; restore it from a backup or remove it "
+      return common::fail(path.string() +
+                          " is damaged; restore it from a backup or remove it "
                           "(every signed-in device then has to sign in again)");
     }
     return s;
