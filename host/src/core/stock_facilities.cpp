@@ -5,15 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 
 #include "args.hpp"
 #include "platform/desktop_services.hpp"
 #include "update_check.hpp"
+#include "update_install.hpp"
 
 namespace nerith::host {
 namespace fs = std::filesystem;
@@ -153,13 +157,23 @@ result<message_request> message_args(const json& args) {
 void register_updater(command_table& table, const facility_context& ctx) {
   const app_config& config = ctx.config;
   desktop_services& desktop = ctx.desktop;
-  table.add("updater:check", [&config, &desktop](const json&, reply_fn reply) {
+  // Offers found by a check, by resource id, until the page closes them; a downloaded package
+  // waits here for `install`.
+  struct update_state {
+    std::map<std::int64_t, update_offer> offers;
+    std::map<std::int64_t, std::string> packages;
+    std::int64_t next_rid = 1;
+  };
+  auto state = std::make_shared<update_state>();
+
+  table.add("updater:check", [&config, &desktop, state](const json&, reply_fn reply) {
     if (config.update_endpoint.empty() || config.update_public_key.empty()) {
       reply(fail(std::string("update endpoint not configured")));
       return;
     }
     desktop.http_get(
-        config.update_endpoint, k_max_manifest_bytes, [&config, reply](result<std::string> body) {
+        config.update_endpoint, k_max_manifest_bytes,
+        [&config, state, reply](result<std::string> body) {
           if (!body) {
             reply(fail("update check failed: " + body.error()));
             return;
@@ -173,20 +187,78 @@ void register_updater(command_table& table, const facility_context& ctx) {
             reply(json(nullptr));
             return;
           }
-          const auto& o = offer->value();
-          reply(json{{"version", o.version},
+          const auto rid = state->next_rid++;
+          const auto& o = state->offers.emplace(rid, std::move(offer->value())).first->second;
+          reply(json{{"rid", rid},
+                     {"version", o.version},
                      {"currentVersion", config.version},
                      {"date", o.date},
                      {"body", o.body}});
         });
   });
-  // Installing needs a package format and a replace-and-relaunch step this build does not have;
-  // refusing keeps the interface's "update failed" path honest.
-  for (const char* op : {"updater:download", "updater:install", "updater:download_and_install"}) {
-    table.add_sync(op, [](const json&) -> call_result {
-      return fail(std::string("installing updates is not supported by this build"));
-    });
-  }
+
+  // Fetches the offer's package and checks its signature; `then` gets the verified bytes.
+  const auto fetch_verified = [&config, &desktop, state](
+                                  const json& args, reply_fn reply,
+                                  std::function<void(std::int64_t, std::string, reply_fn)> then) {
+    auto rid = int_arg(args, "rid", 1, INT32_MAX);
+    if (!rid) return reply(fail(rid.error()));
+    const auto it = state->offers.find(rid.value());
+    if (it == state->offers.end())
+      return reply(fail("unknown update handle " + std::to_string(rid.value())));
+    const update_offer offer = it->second;
+    desktop.http_get(offer.url, k_max_update_bytes,
+                     [&config, offer, id = rid.value(), reply, then](result<std::string> package) {
+                       if (!package)
+                         return reply(fail("update download failed: " + package.error()));
+                       auto verified = verify_update_signature(package.value(), offer.signature,
+                                                               config.update_public_key);
+                       if (!verified) return reply(fail(verified.error()));
+                       then(id, std::move(package).value(), reply);
+                     });
+  };
+  const auto install = [&desktop](const std::string& package) -> call_result {
+    const fs::path target = desktop.executable_path();
+    if (target.empty()) return fail(std::string("cannot find this executable"));
+    auto executable = extract_update_executable(package, target.filename().string());
+    if (!executable) return fail(executable.error());
+    auto replaced = replace_executable(target, executable.value());
+    if (!replaced) return fail(replaced.error());
+    return json(nullptr);
+  };
+
+  table.add("updater:download", [fetch_verified, state](const json& args, reply_fn reply) {
+    fetch_verified(args, std::move(reply),
+                   [state](std::int64_t rid, std::string package, reply_fn done) {
+                     state->packages.insert_or_assign(rid, std::move(package));
+                     done(json(nullptr));
+                   });
+  });
+  table.add_sync("updater:install", [install, state](const json& args) -> call_result {
+    auto rid = int_arg(args, "rid", 1, INT32_MAX);
+    if (!rid) return fail(rid.error());
+    const auto it = state->packages.find(rid.value());
+    if (it == state->packages.end())
+      return fail("update " + std::to_string(rid.value()) + " is not downloaded");
+    return install(it->second);
+  });
+  table.add("updater:download_and_install",
+            [fetch_verified, install](const json& args, reply_fn reply) {
+              fetch_verified(args, std::move(reply),
+                             [install](std::int64_t, std::string package, reply_fn done) {
+                               done(install(package));
+                             });
+            });
+  // Update handles are the only resources the page holds; closing one forgets its offer and
+  // any downloaded package.
+  table.add_sync("resources:close", [state](const json& args) -> call_result {
+    auto rid = int_arg(args, "rid", 1, INT32_MAX);
+    if (!rid) return fail(rid.error());
+    if (state->offers.erase(rid.value()) == 0)
+      return fail("unknown resource " + std::to_string(rid.value()));
+    state->packages.erase(rid.value());
+    return json(nullptr);
+  });
 }
 
 void register_process(command_table& table, const facility_context& ctx) {

@@ -16,6 +16,7 @@ struct facility_context {
   file_scope& files;
 };
 
+/// Update check, download and install, plus `resources:close` for the update handles.
 void register_updater(command_table& table, const facility_context& ctx);
 void register_process(command_table& table, const facility_context& ctx);
 void register_shell(command_table& table, const facility_context& ctx);

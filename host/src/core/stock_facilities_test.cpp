@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/desktop_services.hpp"
 #include "update_check.hpp"
+#include "update_test_signer.hpp"
 
 namespace nerith::host {
 namespace {
@@ -25,6 +27,8 @@ class fake_desktop final : public desktop_services {
   save_request last_save;
   result<std::string> http_answer = fail(std::string("offline"));
   std::string http_url;
+  std::map<std::string, std::string> http_files;  // answers by address, before http_answer
+  std::string executable;
   std::optional<int> exit_code;
 
   bool is_maximized() override { return maximized; }
@@ -74,8 +78,10 @@ class fake_desktop final : public desktop_services {
   void http_get(const std::string& url, std::size_t,
                 std::function<void(result<std::string>)> done) override {
     http_url = url;
-    done(http_answer);
+    const auto it = http_files.find(url);
+    done(it != http_files.end() ? result<std::string>(it->second) : http_answer);
   }
+  std::string executable_path() override { return executable; }
   result<unit> open_with_system(const std::string& uri) override {
     opened.push_back(uri);
     return unit{};
@@ -279,8 +285,50 @@ TEST_F(stock_facilities_test, the_update_check_reads_the_manifest) {
   m_desktop.http_answer = fail(std::string("connection refused"));
   EXPECT_EQ(call("updater:check", json::object()).error(),
             "update check failed: connection refused");
-  EXPECT_EQ(call("updater:download_and_install", json::object()).error(),
-            "installing updates is not supported by this build");
+}
+
+TEST_F(stock_facilities_test, an_update_installs_only_when_its_signature_holds) {
+  signer release;
+  signer stranger;
+  m_config.update_endpoint = "https://updates.example/latest.json";
+  m_config.update_public_key = release.public_key_file();
+  m_desktop.executable = (m_dir / "elsewhere" / "nerith-studio").string();
+  std::ofstream(m_desktop.executable) << "running build";
+
+  const std::string package = make_update_package({{"nerith-studio", "next build"}});
+  const auto manifest = [&](const std::string& signature) {
+    return json{{"version", "0.3.11"},
+                {"platforms",
+                 {{std::string(update_platform_key()),
+                   {{"url", "https://updates.example/pkg.tar.gz"}, {"signature", signature}}}}}}
+        .dump();
+  };
+  m_desktop.http_files["https://updates.example/pkg.tar.gz"] = package;
+
+  // Signed by someone else: nothing changes on disk.
+  m_desktop.http_answer = manifest(stranger.sign(package, false));
+  const auto forged = call("updater:check", json::object());
+  ASSERT_TRUE(forged.ok()) << forged.error();
+  const auto forged_rid = forged.value()["rid"].get<std::int64_t>();
+  EXPECT_EQ(call("updater:download_and_install", {{"rid", forged_rid}}).error(),
+            "update was signed with another key");
+  EXPECT_EQ(read(m_desktop.executable), "running build");
+  EXPECT_TRUE(call("resources:close", {{"rid", forged_rid}}).ok());
+  EXPECT_EQ(call("updater:download_and_install", {{"rid", forged_rid}}).error(),
+            "unknown update handle " + std::to_string(forged_rid));
+
+  m_desktop.http_answer = manifest(release.sign(package, true));
+  const auto offer = call("updater:check", json::object());
+  ASSERT_TRUE(offer.ok()) << offer.error();
+  const auto rid = offer.value()["rid"].get<std::int64_t>();
+  EXPECT_NE(rid, forged_rid);
+  EXPECT_EQ(call("updater:install", {{"rid", rid}}).error(),
+            "update " + std::to_string(rid) + " is not downloaded");
+  ASSERT_TRUE(call("updater:download", {{"rid", rid}}).ok());
+  const auto installed = call("updater:install", {{"rid", rid}});
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read(m_desktop.executable), "next build");
+  EXPECT_EQ(call("resources:close", {{"rid", 999}}).error(), "unknown resource 999");
 }
 
 TEST_F(stock_facilities_test, exit_and_restart_report_through_the_desktop) {

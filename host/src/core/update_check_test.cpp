@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "update_test_signer.hpp"
+
 namespace nerith::host {
 namespace {
 
@@ -57,60 +59,6 @@ TEST(update_manifest, offers_only_a_newer_release_for_this_platform) {
     EXPECT_EQ(r.error(), error);
   }
 }
-
-/// Signs the way the release tooling does, with a key made for the test.
-class signer {
- public:
-  signer() {
-    EXPECT_GE(sodium_init(), 0);
-    crypto_sign_keypair(m_pk, m_sk);
-    randombytes_buf(m_key_id, sizeof m_key_id);
-  }
-
-  std::string public_key_file() const {
-    const std::string key = std::string("Ed") + bytes(m_key_id, 8) + bytes(m_pk, 32);
-    return b64("untrusted comment: nerith update key\n" + b64(key) + "\n");
-  }
-
-  std::string sign(const std::string& data, bool prehashed,
-                   const std::string& trusted = "timestamp:1") const {
-    std::string message = data;
-    if (prehashed) {
-      unsigned char digest[crypto_generichash_BYTES_MAX];
-      crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
-                         data.size(), nullptr, 0);
-      message = bytes(digest, sizeof digest);
-    }
-    const std::string sig = detached(message);
-    const std::string global = detached(sig + trusted);
-    return b64("untrusted comment: signature\n" +
-               b64(std::string(prehashed ? "ED" : "Ed") + bytes(m_key_id, 8) + sig) +
-               "\ntrusted comment: " + trusted + "\n" + b64(global) + "\n");
-  }
-
-  static std::string b64(const std::string& raw) {
-    std::string out(sodium_base64_encoded_len(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                      raw.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating NUL
-    return out;
-  }
-
- private:
-  static std::string bytes(const unsigned char* p, std::size_t n) {
-    return std::string(reinterpret_cast<const char*>(p), n);
-  }
-  std::string detached(const std::string& message) const {
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                         message.size(), m_sk);
-    return bytes(sig, sizeof sig);
-  }
-
-  unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
-  unsigned char m_key_id[8];
-};
 
 TEST(update_signature, accepts_the_signed_package_and_nothing_else) {
   signer release;

@@ -91,6 +91,9 @@ class desktop_services {
   virtual void http_get(const std::string& url, std::size_t max_bytes,
                         std::function<void(result<std::string>)> done) = 0;
 
+  /// Where this executable lives on disk (an update replaces it); empty when unknown.
+  virtual std::string executable_path() = 0;
+
   /// Hands `uri` to the system's default handler.
   virtual result<unit> open_with_system(const std::string& uri) = 0;
   /// Starts a new copy of this executable and leaves; returns only on failure.

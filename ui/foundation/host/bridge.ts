@@ -27,10 +27,22 @@ export interface HostCommandMap {
   };
   discord_presence_clear: { args: Record<string, never>; result: void };
   set_app_icon_variant: { args: { variant: string | null }; result: void };
+  /** An offer carries `rid`, the handle the other update calls and `resources:close` take. */
   'updater:check': {
     args: Record<string, never>;
-    result: { version: string; currentVersion: string; date: string; body: string } | null;
+    result: {
+      rid: number;
+      version: string;
+      currentVersion: string;
+      date: string;
+      body: string;
+    } | null;
   };
+  /** Downloads, verifies the signature and replaces the executable; a restart then runs it. */
+  'updater:download_and_install': { args: { rid: number }; result: void };
+  'updater:download': { args: { rid: number }; result: void };
+  'updater:install': { args: { rid: number }; result: void };
+  'resources:close': { args: { rid: number }; result: void };
   'process:restart': { args: Record<string, never>; result: void };
   'process:exit': { args: { code?: number }; result: void };
   'shell:open': { args: { path: string }; result: void };

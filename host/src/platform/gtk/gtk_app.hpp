@@ -54,6 +54,7 @@ class gtk_desktop final : public desktop_services {
 
   void http_get(const std::string& url, std::size_t max_bytes,
                 std::function<void(result<std::string>)> done) override;
+  std::string executable_path() override;
   result<unit> open_with_system(const std::string& uri) override;
   result<unit> restart() override;
   void exit(int code) override;

@@ -211,6 +211,11 @@ void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
       job.release());
 }
 
+std::string gtk_desktop::executable_path() {
+  g_chars_ptr self(g_file_read_link("/proc/self/exe", nullptr));
+  return self ? self.get() : "";
+}
+
 result<unit> gtk_desktop::open_with_system(const std::string& uri) {
   GError* raw = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
