@@ -6,7 +6,7 @@ namespace nerith::host {
 namespace {
 std::filesystem::path env_path(const char* name) {
   const char* v = std::getenv(name);
-  // The base-directory spec says relative values are invalid and must be ignored.
+  // Relative values of the XDG variables are invalid by their own rules and are ignored.
   if (v == nullptr || *v == '\0' || v[0] != '/') return {};
   return v;
 }
