@@ -1,0 +1,277 @@
+// The chapter saver: the one place that decides when a chapter's text goes to
+// the cloud. The editor reports every change; the saver keeps the latest text
+// of each chapter until the cloud has confirmed exactly that text, writes it
+// to a local recovery copy meanwhile, sends it 500 ms after the writer pauses,
+// retries a failed save with growing pauses while the chapter stays open, and
+// lets the canvas flush everything before it switches chapters or goes away.
+// It holds no React state, so the rules can be exercised with fake timers.
+
+import { clearRecovery, writeRecovery, type RecoveryStorage } from './recovery';
+
+/** Pause after the last change before the chapter is written. */
+export const AUTOSAVE_DELAY_MS = 500;
+
+/** Pauses between attempts after a failed save; the last one repeats. */
+export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 5000, 10000, 30000];
+
+/** What the save function answers: the service's error, or none. */
+export interface SaveAnswer {
+  error: { message: string } | null;
+}
+
+/** Writes one chapter's whole HTML; it derives and sends the title itself. */
+export type ChapterSaveFn = (chapterId: string, html: string) => Promise<SaveAnswer>;
+
+/** The save state of the open chapter, as the canvas toast shows it. */
+export type SaveState =
+  | { kind: 'idle' }
+  | { kind: 'saving' }
+  | { kind: 'saved' }
+  | {
+      kind: 'failed';
+      /** "service" when the cloud refused, "unexpected" when the call itself broke. */
+      reason: 'service' | 'unexpected';
+      message: string;
+      /** When the next attempt starts, or null when none is planned. */
+      retryInMs: number | null;
+    };
+
+export interface ChapterSaverOptions {
+  save: ChapterSaveFn;
+  /** The writer the recovery copies belong to. */
+  userId: string;
+  storage: RecoveryStorage | null;
+  delayMs?: number;
+  retryDelaysMs?: readonly number[];
+  now?: () => number;
+  /** Save states of the open chapter only; a chapter left behind saves quietly. */
+  onState?: (chapterId: string, state: SaveState) => void;
+  /** A confirmed save of the chapter that is still open. */
+  onSaved?: (chapterId: string, html: string) => void;
+}
+
+export interface ChapterSaver {
+  /** Makes a chapter the open one (or none). Text still pending elsewhere keeps being saved. */
+  open(chapterId: string | null): void;
+  /** The writer changed the open chapter; `html` is its whole document. */
+  change(html: string): void;
+  /**
+   * Sends the open chapter's pending text now. Resolves true once the cloud
+   * holds the latest text (or nothing was pending), false when the save
+   * failed or did not answer within `timeoutMs`.
+   */
+  flush(timeoutMs?: number): Promise<boolean>;
+  /** Sends every chapter's pending text; same answer as `flush`. */
+  flushAll(timeoutMs?: number): Promise<boolean>;
+  /** Stops the timers without forgetting the text (before a restore or a replace). */
+  cancel(): void;
+  /** Forgets the pending text of a chapter whose stored content was replaced on purpose. */
+  discard(chapterId: string): void;
+  /** Whether the open chapter has text the cloud has not confirmed. */
+  hasUnsaved(): boolean;
+  /**
+   * The canvas is going away: timers off, and whatever is pending is sent
+   * one last time. Text the cloud does not confirm stays in its recovery copy.
+   */
+  dispose(): void;
+}
+
+interface ChapterEntry {
+  /** The newest text the cloud has not confirmed, or null. */
+  pending: string | null;
+  inFlight: Promise<boolean> | null;
+  /** The text of the request in flight. */
+  sending: string | null;
+  attempts: number;
+}
+
+type Timer = ReturnType<typeof setTimeout>;
+
+const live = new Set<ChapterSaver>();
+
+/**
+ * Flushes every live saver; the frame calls it before signing out so the
+ * session that owns the rows is still valid while the last text goes out.
+ */
+export async function flushAllChapterSavers(timeoutMs = 3000): Promise<boolean> {
+  const results = await Promise.all([...live].map((saver) => saver.flushAll(timeoutMs)));
+  return results.every(Boolean);
+}
+
+function withTimeout(work: Promise<boolean>, timeoutMs: number | undefined): Promise<boolean> {
+  if (timeoutMs === undefined) return work;
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(false), timeoutMs);
+    void work.then((ok) => {
+      clearTimeout(timer);
+      resolve(ok);
+    });
+  });
+}
+
+export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
+  const delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
+  const retryDelays = options.retryDelaysMs ?? RETRY_DELAYS_MS;
+  const now = options.now ?? Date.now;
+  const entries = new Map<string, ChapterEntry>();
+  let openId: string | null = null;
+  let debounce: Timer | null = null;
+  let retry: Timer | null = null;
+  let disposed = false;
+
+  const entryOf = (chapterId: string): ChapterEntry => {
+    let entry = entries.get(chapterId);
+    if (!entry) {
+      entry = { pending: null, inFlight: null, sending: null, attempts: 0 };
+      entries.set(chapterId, entry);
+    }
+    return entry;
+  };
+
+  const report = (chapterId: string, state: SaveState) => {
+    if (chapterId === openId && !disposed) options.onState?.(chapterId, state);
+  };
+
+  const stopTimers = () => {
+    if (debounce !== null) clearTimeout(debounce);
+    if (retry !== null) clearTimeout(retry);
+    debounce = null;
+    retry = null;
+  };
+
+  const planRetry = (chapterId: string, entry: ChapterEntry): number | null => {
+    // Only the chapter on screen is retried on its own; one left behind is
+    // sent again by the next flush, and its text waits in the recovery copy.
+    if (disposed || chapterId !== openId || debounce !== null) return null;
+    const wait = retryDelays[Math.min(entry.attempts - 1, retryDelays.length - 1)] ?? 30000;
+    if (retry !== null) clearTimeout(retry);
+    retry = setTimeout(() => {
+      retry = null;
+      void send(chapterId);
+    }, wait);
+    return wait;
+  };
+
+  // One request per chapter at a time: a change made while a save is under
+  // way is sent after it, never alongside it, so an older text can never
+  // overwrite a newer one in the cloud.
+  const send = (chapterId: string): Promise<boolean> => {
+    const entry = entryOf(chapterId);
+    if (entry.inFlight) {
+      const sending = entry.sending;
+      return entry.inFlight.then((ok) => {
+        if (entry.pending === null) return true;
+        // The same text just failed: trying it again at once would only
+        // double the requests; the retry timer or the next flush will.
+        if (!ok && entry.pending === sending) return false;
+        return send(chapterId);
+      });
+    }
+    const html = entry.pending;
+    if (html === null) return Promise.resolve(true);
+    report(chapterId, { kind: 'saving' });
+    const attempt = (async (): Promise<boolean> => {
+      let failure: SaveState | null = null;
+      try {
+        const answer = await options.save(chapterId, html);
+        if (answer.error) {
+          console.error('[saving] no se pudo guardar el capítulo:', answer.error.message);
+          failure = {
+            kind: 'failed',
+            reason: 'service',
+            message: answer.error.message,
+            retryInMs: null,
+          };
+        }
+      } catch (error) {
+        console.error('[saving] error inesperado al guardar el capítulo:', error);
+        failure = {
+          kind: 'failed',
+          reason: 'unexpected',
+          message: error instanceof Error ? error.message : String(error),
+          retryInMs: null,
+        };
+      }
+      entry.inFlight = null;
+      entry.sending = null;
+      if (failure) {
+        entry.attempts += 1;
+        report(chapterId, { ...failure, retryInMs: planRetry(chapterId, entry) });
+        return false;
+      }
+      entry.attempts = 0;
+      if (entry.pending === html) {
+        entry.pending = null;
+        clearRecovery(options.storage, options.userId, chapterId);
+      }
+      // The answer for a chapter the writer has left changes nothing on screen.
+      if (chapterId === openId && !disposed) {
+        options.onSaved?.(chapterId, html);
+        if (entry.pending === null) report(chapterId, { kind: 'saved' });
+      }
+      return entry.pending === null;
+    })();
+    entry.inFlight = attempt;
+    entry.sending = html;
+    return attempt;
+  };
+
+  const saver: ChapterSaver = {
+    open(chapterId) {
+      stopTimers();
+      const left = openId;
+      openId = chapterId;
+      // Text of the chapter being left that nobody flushed still goes out.
+      if (left && left !== chapterId && entries.get(left)?.pending != null) void send(left);
+    },
+    change(html) {
+      if (disposed || openId === null) return;
+      const chapterId = openId;
+      const entry = entryOf(chapterId);
+      entry.pending = html;
+      writeRecovery(options.storage, options.userId, { chapterId, html, changedAt: now() });
+      stopTimers();
+      debounce = setTimeout(() => {
+        debounce = null;
+        if (chapterId === openId) void send(chapterId);
+      }, delayMs);
+    },
+    flush(timeoutMs) {
+      stopTimers();
+      if (openId === null) return Promise.resolve(true);
+      return withTimeout(send(openId), timeoutMs);
+    },
+    flushAll(timeoutMs) {
+      stopTimers();
+      const ids = [...entries.entries()]
+        .filter(([, entry]) => entry.pending !== null || entry.inFlight !== null)
+        .map(([id]) => id);
+      return withTimeout(
+        Promise.all(ids.map((id) => send(id))).then((all) => all.every(Boolean)),
+        timeoutMs,
+      );
+    },
+    cancel() {
+      stopTimers();
+    },
+    discard(chapterId) {
+      const entry = entries.get(chapterId);
+      if (entry) entry.pending = null;
+      if (chapterId === openId) stopTimers();
+      clearRecovery(options.storage, options.userId, chapterId);
+    },
+    hasUnsaved() {
+      if (openId === null) return false;
+      const entry = entries.get(openId);
+      return !!entry && (entry.pending !== null || entry.inFlight !== null);
+    },
+    dispose() {
+      if (disposed) return;
+      disposed = true;
+      stopTimers();
+      void saver.flushAll().finally(() => live.delete(saver));
+    },
+  };
+  live.add(saver);
+  return saver;
+}

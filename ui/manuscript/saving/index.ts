@@ -1,0 +1,23 @@
+// Saving of chapters: the autosave with retries, the flush before leaving and
+// the local recovery copy of text the cloud has not confirmed yet.
+export {
+  AUTOSAVE_DELAY_MS,
+  RETRY_DELAYS_MS,
+  createChapterSaver,
+  flushAllChapterSavers,
+} from './chapterSaver';
+export type {
+  ChapterSaveFn,
+  ChapterSaver,
+  ChapterSaverOptions,
+  SaveAnswer,
+  SaveState,
+} from './chapterSaver';
+export {
+  browserStorage,
+  clearRecovery,
+  readRecovery,
+  recoveryKey,
+  writeRecovery,
+} from './recovery';
+export type { RecoveryEntry, RecoveryStorage } from './recovery';

@@ -1,0 +1,86 @@
+// The local copy of a chapter's unsaved text. It is written on every change
+// and removed only once the cloud has confirmed a save of that very text, so
+// a closed window, a lost connection or a sign-out in the middle of a save
+// never costs the writer a word: the next opening of the chapter offers it.
+
+/** What is kept for one chapter until the cloud has it. */
+export interface RecoveryEntry {
+  chapterId: string;
+  html: string;
+  /** When the text was typed, milliseconds since the epoch. */
+  changedAt: number;
+}
+
+/** The part of the Web Storage interface the recovery copy needs. */
+export type RecoveryStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+const PREFIX = 'nerith-recovery:';
+
+/** Entries are per writer, so a second account on the machine never sees them. */
+export function recoveryKey(userId: string, chapterId: string): string {
+  return `${PREFIX}${userId}:${chapterId}`;
+}
+
+export function writeRecovery(
+  storage: RecoveryStorage | null,
+  userId: string,
+  entry: RecoveryEntry,
+): void {
+  if (!storage) return;
+  try {
+    storage.setItem(recoveryKey(userId, entry.chapterId), JSON.stringify(entry));
+  } catch (error) {
+    // A full or blocked storage must not stop the save itself.
+    console.warn('[saving] no se pudo guardar la copia local del capítulo:', error);
+  }
+}
+
+export function readRecovery(
+  storage: RecoveryStorage | null,
+  userId: string,
+  chapterId: string,
+): RecoveryEntry | null {
+  if (!storage) return null;
+  let raw: string | null;
+  try {
+    raw = storage.getItem(recoveryKey(userId, chapterId));
+  } catch {
+    return null;
+  }
+  if (!raw) return null;
+  try {
+    const value: unknown = JSON.parse(raw);
+    if (typeof value !== 'object' || value === null) return null;
+    const { html, changedAt } = value as Record<string, unknown>;
+    if (typeof html !== 'string') return null;
+    return {
+      chapterId,
+      html,
+      changedAt: typeof changedAt === 'number' && Number.isFinite(changedAt) ? changedAt : 0,
+    };
+  } catch {
+    return null;
+  }
+}
+
+export function clearRecovery(
+  storage: RecoveryStorage | null,
+  userId: string,
+  chapterId: string,
+): void {
+  if (!storage) return;
+  try {
+    storage.removeItem(recoveryKey(userId, chapterId));
+  } catch {
+    /* nothing to clear in a blocked storage */
+  }
+}
+
+/** The page's local storage, or none where it cannot be reached. */
+export function browserStorage(): RecoveryStorage | null {
+  try {
+    return typeof window !== 'undefined' ? window.localStorage : null;
+  } catch {
+    return null;
+  }
+}
