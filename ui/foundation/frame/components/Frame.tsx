@@ -3,7 +3,7 @@
  * It also owns the responses to sign-in and sign-out and everything started
  * per signed-in writer.
  */
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
@@ -21,15 +21,22 @@ import { RemovedNotice } from './RemovedNotice';
 import { Shell } from './Shell';
 import { WelcomeDialog } from './WelcomeDialog';
 
-/** A navigator over the router that always reads the address at call time. */
+/**
+ * A navigator over the router that always reads the address at call time. The
+ * router hands out a new navigate function on every route change; the
+ * navigator itself stays the same object, so the session gate and the realtime
+ * feeds that hold it are not torn down and made again on each navigation.
+ */
 function useNavigator(): Navigator {
   const navigate = useNavigate();
+  const latest = useRef(navigate);
+  latest.current = navigate;
   return useMemo(
     () => ({
       path: () => window.location.pathname,
-      go: (path, options) => navigate(path, options),
+      go: (path, options) => latest.current(path, options),
     }),
-    [navigate],
+    [],
   );
 }
 
