@@ -9,6 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startCloud } from '../harness/cloud';
+import { signUpWriter } from './support/world';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const PG_SH = join(ROOT, 'tools/pg.sh');
@@ -134,4 +136,34 @@ describe('migrations', () => {
     );
     expect(loose).toBe('');
   });
+});
+
+describe('the local cloud', () => {
+  it('keeps the schema, the rules and the data across a restart', async () => {
+    const cloud = await startCloud();
+    try {
+      const writer = await signUpWriter(cloud, 'restart');
+      const created = await writer.client
+        .from('projects')
+        .insert({ title: 'Before restart', user_id: writer.id })
+        .select('id')
+        .single();
+      expect(created.error).toBeNull();
+      const applied = await cloud.sql('select count(*) from nerith_meta.applied_migrations');
+
+      await cloud.restart();
+
+      expect(await cloud.sql('select count(*) from nerith_meta.applied_migrations')).toBe(applied);
+      const again = await writer.client
+        .from('projects')
+        .select('id, title')
+        .eq('id', created.data!.id);
+      expect(again.data).toEqual([{ id: created.data!.id, title: 'Before restart' }]);
+      const other = await signUpWriter(cloud, 'after');
+      const hidden = await other.client.from('projects').select('id').eq('id', created.data!.id);
+      expect(hidden.data).toEqual([]);
+    } finally {
+      await cloud.stop();
+    }
+  }, 120_000);
 });
