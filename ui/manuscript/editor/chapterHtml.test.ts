@@ -1,0 +1,65 @@
+import { describe, expect, it } from 'vitest';
+import { titleFromContent, unwrapPages, withTitleHeading } from './chapterHtml';
+
+const page = (inner: string) => `<div data-type="page">${inner}</div>`;
+
+describe('unwrapPages', () => {
+  it.each([
+    ['empty content', '   ', '<p></p>'],
+    ['plain text without elements', ' hello ', 'hello'],
+    ['content without wrappers', '<p>a</p><p>b</p>', '<p>a</p><p>b</p>'],
+    ['two page wrappers', page('<p>a</p>') + page('<p>b</p>'), '<p>a</p><p>b</p>'],
+    ['a wrapper inside a wrapper', page(page('<p>deep</p>')), '<p>deep</p>'],
+    ['an empty wrapper', page(''), '<p></p>'],
+    ['wrappers mixed with blocks', '<h1>T</h1>' + page('<p>a</p>'), '<h1>T</h1><p>a</p>'],
+    [
+      'a div that is not a page',
+      '<div data-type="note"><p>a</p></div>',
+      '<div data-type="note"><p>a</p></div>',
+    ],
+  ])('%s', (_, input, expected) => {
+    expect(unwrapPages(input)).toBe(expected);
+  });
+});
+
+describe('withTitleHeading', () => {
+  it.each([
+    ['new chapter', '', 'Chapter 1', '<h1>Chapter 1</h1><p></p>'],
+    ['content without a heading', '<p>It was</p>', 'Dawn', '<h1>Dawn</h1><p>It was</p>'],
+    [
+      'a formatted first heading is replaced by the plain title',
+      '<h1><strong>Old</strong></h1><p>x</p>',
+      'New',
+      '<h1>New</h1><p>x</p>',
+    ],
+    ['an empty title', '<p>x</p>', '  ', '<h1>Sin título</h1><p>x</p>'],
+    [
+      'markup characters stay literal',
+      '<p>x</p>',
+      'A <b> & B',
+      '<h1>A &lt;b&gt; &amp; B</h1><p>x</p>',
+    ],
+    [
+      'pages are unwrapped first',
+      page('<p>a</p>') + page('<p>b</p>'),
+      'T',
+      '<h1>T</h1><p>a</p><p>b</p>',
+    ],
+    ['a second-level heading is not the title', '<h2>Part</h2>', 'T', '<h1>T</h1><h2>Part</h2>'],
+  ])('%s', (_, content, title, expected) => {
+    expect(withTitleHeading(content, title)).toBe(expected);
+  });
+});
+
+describe('titleFromContent', () => {
+  it.each([
+    ['leading h1', '<h1>  The Storm </h1><p>x</p>', 'The Storm'],
+    ['h1 with formatting', '<h1>The <em>Storm</em></h1>', 'The Storm'],
+    ['no leading h1', '<p>x</p><h1>Late</h1>', ''],
+    ['empty content', '  ', ''],
+    ['h1 inside page wrappers', page('<h1>Paged</h1>'), 'Paged'],
+    ['entities are decoded', '<h1>Tom &amp; Jerry</h1>', 'Tom & Jerry'],
+  ])('%s', (_, content, expected) => {
+    expect(titleFromContent(content)).toBe(expected);
+  });
+});

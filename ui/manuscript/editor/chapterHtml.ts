@@ -1,0 +1,67 @@
+// The rules on stored chapter HTML that hold outside the editor too: pages
+// left by the old paginated layout are unwrapped, the title heading is put in
+// front of the text, and the title is read back from the first heading. They
+// parse with the page's own DOM parser into an inert document, so nothing in
+// a chapter's HTML runs while these rules look at it.
+
+const EMPTY_DOCUMENT = '<p></p>';
+const MAX_UNWRAP_ROUNDS = 32;
+
+/** Heading text for a chapter whose title is empty. */
+export const UNTITLED_HEADING = 'Sin título';
+
+function parseBody(html: string): HTMLElement {
+  return new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html').body;
+}
+
+function isPageWrapper(node: Element): boolean {
+  return node.tagName === 'DIV' && node.getAttribute('data-type') === 'page';
+}
+
+/** Removes the page wrappers an earlier layout put around the blocks. */
+export function unwrapPages(content: string): string {
+  let text = content.trim() || EMPTY_DOCUMENT;
+  for (let round = 0; round < MAX_UNWRAP_ROUNDS; round += 1) {
+    const body = parseBody(text);
+    const elements = [...body.children];
+    if (elements.length === 0) return text;
+    if (!elements.some(isPageWrapper)) return text;
+    let next: string;
+    if (elements.every(isPageWrapper)) {
+      next =
+        elements
+          .map((el) => el.innerHTML)
+          .join('')
+          .trim() || EMPTY_DOCUMENT;
+    } else {
+      next = elements.map((el) => (isPageWrapper(el) ? el.innerHTML : el.outerHTML)).join('');
+    }
+    if (next === text) return text;
+    text = next;
+  }
+  return text.trim() || EMPTY_DOCUMENT;
+}
+
+/** The document the editor shows: the content with its title in a leading `h1`. */
+export function withTitleHeading(content: string, title: string): string {
+  const body = parseBody(unwrapPages(content));
+  const headingText = title.trim() || UNTITLED_HEADING;
+  const first = body.firstElementChild;
+  if (first && first.tagName === 'H1') {
+    // Placed as text, so "<" or "&" in a title stay what they are.
+    first.textContent = headingText;
+  } else {
+    const heading = body.ownerDocument.createElement('h1');
+    heading.textContent = headingText;
+    body.insertBefore(heading, body.firstChild);
+  }
+  return body.innerHTML;
+}
+
+/** The title written by a leading `h1`, or empty text (which keeps the stored title). */
+export function titleFromContent(content: string): string {
+  const unwrapped = unwrapPages(content);
+  if (unwrapped.trim() === '') return '';
+  const first = parseBody(unwrapped).firstElementChild;
+  return first && first.tagName === 'H1' ? (first.textContent ?? '').trim() : '';
+}
