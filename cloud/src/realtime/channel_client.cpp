@@ -250,7 +250,7 @@ void channel_client::join(const message& m) {
     auto o = weak_out.lock();
     if (!o) return;  // socket gone; `this` died with it
     bool allowed = true;
-    if (is_private) allowed = m_hub.can_join_private(m.topic, s->caller());
+    if (is_private) allowed = m_hub.can_join_private(m.topic.substr(k_topic_prefix.size()), s->caller());
     std::vector<std::pair<std::string, std::string>> results;
     if (allowed) {
       for (const auto& [schema, table] : tables) {

@@ -134,7 +134,8 @@ class hub {
   void run_db(std::function<void()> task);
   /// Starts capturing a table's changes: "ok", "missing", "not_published" or an error text.
   std::string watch(const std::string& schema, const std::string& table);
-  /// May `caller` join the private channel `topic`? (Policies on realtime.messages decide.)
+  /// May `caller` join the private channel `topic` (the name without "realtime:")? The
+  /// policies on realtime.messages decide, reading the name through realtime.topic().
   bool can_join_private(const std::string& topic, const common::auth_context& caller);
 
   /// Registers a joined channel.
