@@ -5,7 +5,7 @@
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { applyLiveLanguage, applyProfileLanguage } from '../i18n';
-import { applyThemeToRoot, isThemeId, useThemeStore } from '../theme';
+import { isThemeId, useThemeStore } from '../theme';
 import { forgetProjectRoute, isWorkspacePath, projectIdFromPath } from '../route-memory';
 import { useProjectCatalogue } from '../../community/dashboard';
 import { accessFromFacts } from '../../community/access';
@@ -41,10 +41,8 @@ export async function loadProfilePreferences(
 /** A change of the writer's own profile row, made on another machine or screen. */
 export function applyProfileChange(row: Record<string, unknown>): void {
   applyLiveLanguage(row);
-  if ('app_theme' in row && isThemeId(row.app_theme)) {
-    applyThemeToRoot(row.app_theme);
+  if ('app_theme' in row && isThemeId(row.app_theme))
     useThemeStore.getState().setTheme(row.app_theme);
-  }
 }
 
 /** True when the path is the given project's workspace or any screen below it. */
