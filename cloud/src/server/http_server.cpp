@@ -179,7 +179,12 @@ struct http_server::impl {
   void accept() {
     acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted) return;
-      if (!ec) std::make_shared<session>(std::move(socket), *routes, hub)->start();
+      if (!ec) {
+        // Answers are written whole; waiting to coalesce them only adds latency.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<session>(std::move(socket), *routes, hub)->start();
+      }
       accept();
     });
   }
