@@ -89,8 +89,8 @@ export const TOOLBAR: readonly ToolbarItem[] = [
     isActive: never,
   },
   { id: 'sep-align', separator: true },
-  alignment('left', 'settings.manuscript_footer_align_left', '⯇'),
-  alignment('center', 'settings.manuscript_footer_align_center', '≡'),
-  alignment('right', 'settings.manuscript_footer_align_right', '⯈'),
-  alignment('justify', 'settings.manuscript_footer_align_justify', '☰'),
+  alignment('left', 'editor.align_left', '⯇'),
+  alignment('center', 'editor.align_center', '≡'),
+  alignment('right', 'editor.align_right', '⯈'),
+  alignment('justify', 'editor.align_justify', '☰'),
 ];
