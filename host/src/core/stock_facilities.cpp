@@ -172,7 +172,7 @@ void register_updater(command_table& table, const facility_context& ctx) {
       return;
     }
     desktop.http_get(
-        config.update_endpoint, k_max_manifest_bytes,
+        config.update_endpoint, k_max_manifest_bytes, nullptr,
         [&config, state, reply](result<std::string> body) {
           if (!body) {
             reply(fail("update check failed: " + body.error()));
@@ -207,7 +207,19 @@ void register_updater(command_table& table, const facility_context& ctx) {
     if (it == state->offers.end())
       return reply(fail("unknown update handle " + std::to_string(rid.value())));
     const update_offer offer = it->second;
-    desktop.http_get(offer.url, k_max_update_bytes,
+    // The page hears "update-progress" about once per percent (or per MiB when the size is
+    // unknown), not once per network chunk.
+    auto last = std::make_shared<std::size_t>(0);
+    auto progress = [&desktop, last, id = rid.value()](std::size_t received, std::size_t total) {
+      const std::size_t step = total > 0 ? std::max<std::size_t>(total / 100, 1) : 1024 * 1024;
+      if (received - *last < step && received != total) return;
+      *last = received;
+      desktop.emit_event("update-progress", json{{"rid", id},
+                                                 {"downloaded", received},
+                                                 {"total", total > 0 ? json(total) : json(nullptr)}}
+                                                .dump());
+    };
+    desktop.http_get(offer.url, k_max_update_bytes, progress,
                      [&config, offer, id = rid.value(), reply, then](result<std::string> package) {
                        if (!package)
                          return reply(fail("update download failed: " + package.error()));

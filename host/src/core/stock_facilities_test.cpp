@@ -75,10 +75,19 @@ class fake_desktop final : public desktop_services {
     last_save = r;
     done(save_choice);
   }
-  void http_get(const std::string& url, std::size_t,
+  std::vector<std::pair<std::string, json>> events;
+  void emit_event(const std::string& name, const std::string& payload) override {
+    events.emplace_back(name, json::parse(payload));
+  }
+  void http_get(const std::string& url, std::size_t, progress_fn progress,
                 std::function<void(result<std::string>)> done) override {
     http_url = url;
     const auto it = http_files.find(url);
+    // Delivered in two halves, the way a network hands it over.
+    if (it != http_files.end() && progress) {
+      progress(it->second.size() / 2, it->second.size());
+      progress(it->second.size(), it->second.size());
+    }
     done(it != http_files.end() ? result<std::string>(it->second) : http_answer);
   }
   std::string executable_path() override { return executable; }
@@ -328,6 +337,10 @@ TEST_F(stock_facilities_test, an_update_installs_only_when_its_signature_holds) 
   const auto installed = call("updater:install", {{"rid", rid}});
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(read(m_desktop.executable), "next build");
+  ASSERT_FALSE(m_desktop.events.empty());
+  const auto& [name, last] = m_desktop.events.back();
+  EXPECT_EQ(name, "update-progress");
+  EXPECT_EQ(last, (json{{"rid", rid}, {"downloaded", package.size()}, {"total", package.size()}}));
   EXPECT_EQ(call("resources:close", {{"rid", 999}}).error(), "unknown resource 999");
 }
 

@@ -86,10 +86,16 @@ class desktop_services {
   virtual void show_save_dialog(const save_request& request,
                                 std::function<void(std::optional<std::string>)> done) = 0;
 
+  /// Bytes received so far and the announced total (0 when the server does not say).
+  using progress_fn = std::function<void(std::size_t received, std::size_t total)>;
+
   /// Fetches `url` (https only in practice) and answers with the body, refusing bodies over
-  /// `max_bytes`.
-  virtual void http_get(const std::string& url, std::size_t max_bytes,
+  /// `max_bytes`; `progress` (may be empty) hears about each chunk as it arrives.
+  virtual void http_get(const std::string& url, std::size_t max_bytes, progress_fn progress,
                         std::function<void(result<std::string>)> done) = 0;
+
+  /// Delivers an event to the page's listeners (`payload_json` is one JSON value).
+  virtual void emit_event(const std::string& name, const std::string& payload_json) = 0;
 
   /// Where this executable lives on disk (an update replaces it); empty when unknown.
   virtual std::string executable_path() = 0;

@@ -81,6 +81,8 @@ export type HostCommand = keyof HostCommandMap;
 /** Events the host sends to the page. */
 export interface HostEventMap {
   resized: PhysicalSize;
+  /** While an update downloads; `total` is null when the server does not say. */
+  'update-progress': { rid: number; downloaded: number; total: number | null };
 }
 
 /** What the host puts on the page. */

@@ -52,8 +52,15 @@ class gtk_desktop final : public desktop_services {
   void show_save_dialog(const save_request& request,
                         std::function<void(std::optional<std::string>)> done) override;
 
-  void http_get(const std::string& url, std::size_t max_bytes,
+  void http_get(const std::string& url, std::size_t max_bytes, progress_fn progress,
                 std::function<void(result<std::string>)> done) override;
+  void emit_event(const std::string& name, const std::string& payload_json) override {
+    if (m_event_sink) m_event_sink(name, payload_json);
+  }
+  /// Where emit_event delivers: the shell's web view.
+  void set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {
+    m_event_sink = std::move(sink);
+  }
   std::string executable_path() override;
   result<unit> open_with_system(const std::string& uri) override;
   result<unit> restart() override;
@@ -67,6 +74,7 @@ class gtk_desktop final : public desktop_services {
   int m_exit_code = 0;
   char** m_argv = nullptr;
   g_object_ptr<SoupSession> m_http;
+  std::function<void(const std::string&, const std::string&)> m_event_sink;
 };
 
 /// Installs the menu bar into `box` above the web view, wired to `window` and `view`.

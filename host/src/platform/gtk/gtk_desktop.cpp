@@ -176,7 +176,74 @@ void gtk_desktop::center() {
                   area.y + std::max(0, (area.height - h) / 2));
 }
 
-void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
+namespace {
+
+/// One download in flight: the body grows chunk by chunk so large packages report progress.
+struct download_job {
+  g_object_ptr<SoupMessage> msg;
+  g_object_ptr<GInputStream> body_stream;
+  std::size_t max_bytes;
+  std::size_t total = 0;
+  std::string body;
+  desktop_services::progress_fn progress;
+  std::function<void(result<std::string>)> done;
+};
+
+constexpr gsize k_download_chunk = 256 * 1024;
+
+void read_next_chunk(std::unique_ptr<download_job> job);
+
+void on_chunk(GObject* source, GAsyncResult* res, gpointer data) {
+  std::unique_ptr<download_job> job(static_cast<download_job*>(data));
+  GError* raw_error = nullptr;
+  handle<GBytes, g_bytes_unref> chunk(
+      g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), res, &raw_error));
+  g_error_ptr error(raw_error);
+  if (error) return job->done(fail(std::string(error->message)));
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+  if (size == 0) {
+    auto body = std::move(job->body);
+    return job->done(std::move(body));
+  }
+  if (job->body.size() + size > job->max_bytes) {
+    return job->done(fail(std::string("answer is too large")));
+  }
+  job->body.append(bytes, size);
+  if (job->progress) job->progress(job->body.size(), job->total);
+  read_next_chunk(std::move(job));
+}
+
+void read_next_chunk(std::unique_ptr<download_job> job) {
+  GInputStream* stream = job->body_stream.get();
+  g_input_stream_read_bytes_async(stream, k_download_chunk, G_PRIORITY_DEFAULT, nullptr, on_chunk,
+                                  job.release());
+}
+
+void on_sent(GObject* source, GAsyncResult* res, gpointer data) {
+  std::unique_ptr<download_job> job(static_cast<download_job*>(data));
+  GError* raw_error = nullptr;
+  g_object_ptr<GInputStream> stream(
+      soup_session_send_finish(SOUP_SESSION(source), res, &raw_error));
+  g_error_ptr error(raw_error);
+  if (error) return job->done(fail(std::string(error->message)));
+  const auto status = soup_message_get_status(job->msg.get());
+  if (status != SOUP_STATUS_OK) return job->done(fail("server answered " + std::to_string(status)));
+  SoupMessageHeaders* headers = soup_message_get_response_headers(job->msg.get());
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+    const auto length = soup_message_headers_get_content_length(headers);
+    if (length > 0 && static_cast<std::size_t>(length) > job->max_bytes) {
+      return job->done(fail(std::string("answer is too large")));
+    }
+    job->total = static_cast<std::size_t>(length);
+  }
+  job->body_stream = std::move(stream);
+  read_next_chunk(std::move(job));
+}
+
+}  // namespace
+
+void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes, progress_fn progress,
                            std::function<void(result<std::string>)> done) {
   if (!m_http) m_http.reset(soup_session_new_with_options("timeout", 30, nullptr));
   SoupMessage* msg = soup_message_new("GET", url.c_str());
@@ -184,31 +251,12 @@ void gtk_desktop::http_get(const std::string& url, std::size_t max_bytes,
     done(fail("not a valid address: " + url));
     return;
   }
-  struct pending {
-    g_object_ptr<SoupMessage> msg;
-    std::size_t max_bytes;
-    std::function<void(result<std::string>)> done;
-  };
-  auto job = std::make_unique<pending>(
-      pending{g_object_ptr<SoupMessage>(msg), max_bytes, std::move(done)});
-  soup_session_send_and_read_async(
-      m_http.get(), msg, G_PRIORITY_DEFAULT, nullptr,
-      +[](GObject* source, GAsyncResult* res, gpointer data) {
-        std::unique_ptr<pending> job(static_cast<pending*>(data));
-        GError* raw_error = nullptr;
-        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), res, &raw_error);
-        g_error_ptr error(raw_error);
-        handle<GBytes, g_bytes_unref> body(bytes);
-        if (error) return job->done(fail(std::string(error->message)));
-        const auto status = soup_message_get_status(job->msg.get());
-        if (status != SOUP_STATUS_OK)
-          return job->done(fail("server answered " + std::to_string(status)));
-        gsize size = 0;
-        const auto* data_ptr = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
-        if (size > job->max_bytes) return job->done(fail(std::string("answer is too large")));
-        job->done(std::string(data_ptr != nullptr ? data_ptr : "", size));
-      },
-      job.release());
+  auto job = std::make_unique<download_job>();
+  job->msg.reset(msg);
+  job->max_bytes = max_bytes;
+  job->progress = std::move(progress);
+  job->done = std::move(done);
+  soup_session_send_async(m_http.get(), msg, G_PRIORITY_DEFAULT, nullptr, on_sent, job.release());
 }
 
 std::string gtk_desktop::executable_path() {
