@@ -1,0 +1,527 @@
+/**
+ * The writing canvas of a project: the chapters panel, the sheet with the
+ * chapter editor, and the toast. Text goes to the cloud through the chapter
+ * saver, which also keeps a local copy until the cloud confirms it.
+ */
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { Editor } from '@tiptap/react';
+import type { TabScreenProps } from '../../../foundation/workspace';
+import { ConfirmDialog, NoticeDialog } from '../../../foundation/dialogs';
+import {
+  useEventContext,
+  useProjectAccess,
+  normaliseEventSettings,
+} from '../../../community/access';
+import {
+  cacheLoadedSettings,
+  createChapter,
+  createProjectEditedMarker,
+  deleteChapter,
+  fetchProjectChapters,
+  fetchProjectForCanvas,
+  loadProjectSettings,
+  renameChapter,
+  saveChapterContent,
+  setChapterStatus,
+  useManuscriptSettingsCache,
+  useOpenProjectChapters,
+  isSpellcheckOn,
+  type ChapterRecord,
+  type ChapterStatus,
+} from '../../records';
+import { countWords } from '../../words';
+import {
+  ChapterEditor,
+  Toolbar,
+  pageStyle,
+  titleFromContent,
+  withTitleHeading,
+} from '../../editor';
+import {
+  browserStorage,
+  clearRecovery,
+  createChapterSaver,
+  readRecovery,
+  type ChapterSaver,
+  type RecoveryEntry,
+  type SaveState,
+} from '../../saving';
+import {
+  canvasEditable,
+  createRecountThrottle,
+  isEventStatusEnded,
+  mayCreateFirstChapter,
+  totalWords,
+} from '../rules';
+import { ChapterList } from './ChapterList';
+import { SaveToast, type ToastMessage } from './SaveToast';
+import './canvas.css';
+
+const SAVED_TOAST_MS = 1000;
+const MESSAGE_TOAST_MS = 2200;
+/** How long leaving the canvas waits for the last save before relying on the local copy. */
+const LEAVE_FLUSH_MS = 3000;
+
+export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProps) {
+  const { t, i18n } = useTranslation();
+  const isEventObserver = useProjectAccess((s) => s.projectId === projectId && s.isEventObserver);
+  const event = useEventContext((s) => (s.context?.projectId === projectId ? s.context : null));
+  const eventStatus = event?.eventStatus ?? null;
+  const editable = canvasEditable({ level: access, eventStatus, isEventObserver });
+  const mayCreateFirst = mayCreateFirstChapter({ level: access, eventStatus });
+  const settings = useManuscriptSettingsCache((s) => s.getSnapshot(projectId));
+
+  const [chapters, setChapters] = useState<ChapterRecord[]>([]);
+  const [openId, setOpenId] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [projectTitle, setProjectTitle] = useState('');
+  const [liveCount, setLiveCount] = useState(0);
+  const [remount, setRemount] = useState(0);
+  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [confirmDeleteId, setConfirmDeleteId] = useState<string | null>(null);
+  const [recovery, setRecovery] = useState<RecoveryEntry | null>(null);
+  const [editor, setEditor] = useState<Editor | null>(null);
+
+  const editorRef = useRef<Editor | null>(null);
+  const openIdRef = useRef<string | null>(null);
+  const chaptersRef = useRef<ChapterRecord[]>([]);
+  const editableRef = useRef(editable);
+  const seededFor = useRef(new Set<string>());
+  const toastTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  chaptersRef.current = chapters;
+  editableRef.current = editable;
+
+  const showToast = useCallback((message: ToastMessage | null, hideAfterMs?: number) => {
+    if (toastTimer.current !== null) clearTimeout(toastTimer.current);
+    toastTimer.current = null;
+    setToast(message);
+    if (message && hideAfterMs !== undefined) {
+      toastTimer.current = setTimeout(() => setToast(null), hideAfterMs);
+    }
+  }, []);
+
+  const marker = useMemo(
+    () => createProjectEditedMarker(cloud, () => projectId),
+    [cloud, projectId],
+  );
+
+  const recount = useMemo(
+    () =>
+      createRecountThrottle(() => {
+        const current = editorRef.current;
+        setLiveCount(current ? countWords(current.getHTML()) : 0);
+      }),
+    [],
+  );
+
+  const updateChapter = useCallback((id: string, change: Partial<ChapterRecord>) => {
+    setChapters((list) => list.map((c) => (c.id === id ? { ...c, ...change } : c)));
+  }, []);
+
+  const onSaveState = useCallback(
+    (_id: string, state: SaveState) => {
+      if (state.kind === 'saving') showToast({ text: t('editor.toast_saving') });
+      else if (state.kind === 'saved') showToast({ text: t('editor.toast_saved') }, SAVED_TOAST_MS);
+      else if (state.kind === 'failed') {
+        const text =
+          state.reason === 'service'
+            ? t('editor.toast_save_error')
+            : t('editor.toast_save_unexpected');
+        const detail =
+          state.retryInMs === null
+            ? undefined
+            : t('editor.toast_save_retrying', { seconds: Math.ceil(state.retryInMs / 1000) });
+        showToast({ text, detail });
+      }
+    },
+    [showToast, t],
+  );
+  const onSaveStateRef = useRef(onSaveState);
+  onSaveStateRef.current = onSaveState;
+
+  // One saver per project and writer; leaving sends whatever is pending.
+  const saverRef = useRef<ChapterSaver | null>(null);
+  useEffect(() => {
+    const saver = createChapterSaver({
+      userId,
+      storage: browserStorage(),
+      save: (chapterId, html) => saveChapterContent(cloud, chapterId, html, titleFromContent(html)),
+      onState: (id, state) => onSaveStateRef.current(id, state),
+      onSaved: (id, html) => {
+        const title = titleFromContent(html);
+        updateChapter(id, title ? { content: html, title } : { content: html });
+        marker.schedule();
+      },
+    });
+    saverRef.current = saver;
+    const flushSoon = () => void saver.flushAll(LEAVE_FLUSH_MS);
+    const onHidden = () => {
+      if (document.visibilityState === 'hidden') flushSoon();
+    };
+    window.addEventListener('pagehide', flushSoon);
+    window.addEventListener('beforeunload', flushSoon);
+    document.addEventListener('visibilitychange', onHidden);
+    return () => {
+      window.removeEventListener('pagehide', flushSoon);
+      window.removeEventListener('beforeunload', flushSoon);
+      document.removeEventListener('visibilitychange', onHidden);
+      saver.dispose();
+      saverRef.current = null;
+      marker.cancel();
+      recount.cancel();
+    };
+  }, [cloud, userId, projectId, marker, recount, updateChapter]);
+
+  /** Makes a chapter the open one and offers back text that never reached the cloud. */
+  const openChapter = useCallback(
+    (chapter: ChapterRecord | null) => {
+      recount.cancel();
+      saverRef.current?.open(chapter?.id ?? null);
+      openIdRef.current = chapter?.id ?? null;
+      setOpenId(chapter?.id ?? null);
+      setLiveCount(chapter ? countWords(withTitleHeading(chapter.content, chapter.title)) : 0);
+      setRemount((n) => n + 1);
+      const storage = browserStorage();
+      const entry = chapter ? readRecovery(storage, userId, chapter.id) : null;
+      if (chapter && entry) {
+        const shown = withTitleHeading(chapter.content, chapter.title);
+        if (entry.html === chapter.content || entry.html === shown) {
+          clearRecovery(storage, userId, chapter.id);
+          setRecovery(null);
+        } else {
+          setRecovery(entry);
+        }
+      } else {
+        setRecovery(null);
+      }
+    },
+    [recount, userId],
+  );
+
+  // Loading the project, its chapters and its manuscript settings.
+  useEffect(() => {
+    let current = true;
+    if (!projectId) {
+      setNotice(t('editor.alert_project_not_found'));
+      return;
+    }
+    if (!userId) {
+      setNotice(t('editor.alert_no_session_load'));
+      return;
+    }
+    setChapters([]);
+    openChapter(null);
+    setLoading(true);
+    void (async () => {
+      try {
+        const answer = await fetchProjectChapters(cloud, projectId);
+        if (!current) return;
+        if (answer.error) {
+          console.error('[canvas] no se pudieron cargar los capítulos:', answer.error.message);
+          return;
+        }
+        let list = answer.data;
+        if (list.length === 0 && mayCreateFirst && !seededFor.current.has(projectId)) {
+          seededFor.current.add(projectId);
+          const created = await createChapter(cloud, {
+            project_id: projectId,
+            title: t('editor.default_first_chapter_title'),
+            content: '',
+            order_index: 0,
+            user_id: userId,
+          });
+          if (!current) return;
+          if (created.error || !created.data) {
+            seededFor.current.delete(projectId);
+            setNotice(
+              t('editor.alert_first_chapter_failed', { message: created.error?.message ?? '' }),
+            );
+          } else {
+            list = [created.data];
+          }
+        }
+        setChapters(list);
+        openChapter(list[0] ?? null);
+
+        const project = await fetchProjectForCanvas(cloud, projectId);
+        if (!current) return;
+        if (project.error) {
+          console.error('[canvas] no se pudo cargar el proyecto:', project.error.message);
+        } else if (project.data) {
+          setProjectTitle(project.data.title);
+          const ev = project.data.event;
+          useEventContext.getState().publish({
+            projectId,
+            eventSettings: ev ? normaliseEventSettings(ev.settings) : null,
+            eventStatus: ev?.status ?? null,
+            eventStartDate: ev?.start_date ?? null,
+            eventEndDate: ev?.end_date ?? null,
+          });
+        }
+        const loaded = await loadProjectSettings(cloud, projectId);
+        if (!current) return;
+        cacheLoadedSettings(projectId, loaded);
+      } catch (error) {
+        console.error('[canvas] error inesperado al cargar el lienzo:', error);
+      } finally {
+        if (current) setLoading(false);
+      }
+    })();
+    return () => {
+      current = false;
+    };
+    // The translation function changes with the language; a reload for that is not wanted.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [cloud, projectId, userId, mayCreateFirst, openChapter]);
+
+  // The open project's chapters, with the open one taken live from the editor.
+  useEffect(() => {
+    const live = editorRef.current?.getHTML();
+    useOpenProjectChapters.getState().setChaptersForProject(
+      projectId,
+      chapters.map((c) => ({
+        id: c.id,
+        content: c.id === openId && live !== undefined ? live : c.content,
+        ...(c.updated_at ? { updated_at: c.updated_at } : {}),
+      })),
+    );
+  }, [chapters, openId, liveCount, projectId]);
+
+  const onEditorChange = useCallback(
+    (html: string) => {
+      if (!editableRef.current) return;
+      saverRef.current?.change(html);
+      recount.schedule();
+    },
+    [recount],
+  );
+
+  const onEditorReady = useCallback((instance: Editor | null) => {
+    editorRef.current = instance;
+    setEditor(instance);
+    if (instance) setLiveCount(countWords(instance.getHTML()));
+  }, []);
+
+  /** Opening another chapter saves the open one first; a failed save keeps the writer where they are. */
+  const selectChapter = useCallback(
+    async (id: string) => {
+      if (id === openIdRef.current) return;
+      const target = chaptersRef.current.find((c) => c.id === id);
+      if (!target) return;
+      const saver = saverRef.current;
+      if (saver && editableRef.current && saver.hasUnsaved()) {
+        recount.cancel();
+        const saved = await saver.flush();
+        if (!saved) return;
+      }
+      const fresh = chaptersRef.current.find((c) => c.id === id) ?? target;
+      openChapter(fresh);
+    },
+    [openChapter, recount],
+  );
+
+  const onCreate = useCallback(async () => {
+    if (!editableRef.current) return;
+    if (!userId) {
+      setNotice(t('editor.alert_no_session_create'));
+      return;
+    }
+    try {
+      const created = await createChapter(cloud, {
+        project_id: projectId,
+        title: t('editor.default_new_chapter_title'),
+        content: '',
+        order_index: chaptersRef.current.length,
+        user_id: userId,
+      });
+      if (created.error || !created.data) {
+        setNotice(
+          t('editor.alert_create_chapter_failed', { message: created.error?.message ?? '' }),
+        );
+        return;
+      }
+      const chapter = created.data;
+      chaptersRef.current = [...chaptersRef.current, chapter];
+      setChapters(chaptersRef.current);
+      await selectChapter(chapter.id);
+    } catch (error) {
+      setNotice(t('editor.alert_create_chapter_failed', { message: String(error) }));
+    }
+  }, [cloud, projectId, userId, selectChapter, t]);
+
+  const onRename = useCallback(
+    async (id: string, text: string) => {
+      if (!editableRef.current) return;
+      const chapter = chaptersRef.current.find((c) => c.id === id);
+      const title = text.trim();
+      if (!chapter || title === '' || title === chapter.title) return;
+      try {
+        const answer = await renameChapter(cloud, id, title);
+        if (answer.error) {
+          console.error('[canvas] no se pudo renombrar el capítulo:', answer.error.message);
+          return;
+        }
+        marker.schedule();
+        updateChapter(id, { title });
+        const current = editorRef.current;
+        if (id === openIdRef.current && current) {
+          current.commands.setContent(withTitleHeading(current.getHTML(), title), {
+            emitUpdate: false,
+          });
+          // Text still waiting to be saved carries the old heading; it would
+          // write the old title back over the new one.
+          if (saverRef.current?.hasUnsaved()) saverRef.current.change(current.getHTML());
+        }
+      } catch (error) {
+        console.error('[canvas] error inesperado al renombrar el capítulo:', error);
+      }
+    },
+    [cloud, marker, updateChapter],
+  );
+
+  const onStatus = useCallback(
+    async (id: string, status: ChapterStatus) => {
+      if (!editableRef.current) return;
+      try {
+        const answer = await setChapterStatus(cloud, id, status);
+        if (answer.error) {
+          console.error('[canvas] no se pudo cambiar el estado:', answer.error.message);
+          return;
+        }
+        marker.schedule();
+        updateChapter(id, { status });
+      } catch (error) {
+        console.error('[canvas] error inesperado al cambiar el estado:', error);
+      }
+    },
+    [cloud, marker, updateChapter],
+  );
+
+  const confirmDelete = useCallback(async () => {
+    const id = confirmDeleteId;
+    setConfirmDeleteId(null);
+    if (!id || !editableRef.current) return;
+    try {
+      const answer = await deleteChapter(cloud, id);
+      if (answer.error) {
+        console.error('[canvas] no se pudo eliminar el capítulo:', answer.error.message);
+        return;
+      }
+      saverRef.current?.discard(id);
+      const rest = chaptersRef.current.filter((c) => c.id !== id);
+      chaptersRef.current = rest;
+      setChapters(rest);
+      if (openIdRef.current === id) openChapter(rest[0] ?? null);
+    } catch (error) {
+      console.error('[canvas] error inesperado al eliminar el capítulo:', error);
+    }
+  }, [cloud, confirmDeleteId, openChapter]);
+
+  const acceptRecovery = useCallback(() => {
+    const entry = recovery;
+    const current = editorRef.current;
+    setRecovery(null);
+    if (!entry || !current || entry.chapterId !== openIdRef.current) return;
+    current.commands.setContent(entry.html, { emitUpdate: false });
+    saverRef.current?.change(current.getHTML());
+    setLiveCount(countWords(current.getHTML()));
+  }, [recovery]);
+
+  const discardRecovery = useCallback(() => {
+    if (recovery) clearRecovery(browserStorage(), userId, recovery.chapterId);
+    setRecovery(null);
+  }, [recovery, userId]);
+
+  const openChapterRecord = chapters.find((c) => c.id === openId) ?? null;
+  const total = totalWords(chapters, openId, liveCount);
+  const ended = isEventStatusEnded(eventStatus);
+  const dateFormat = new Intl.DateTimeFormat(i18n.language === 'es' ? 'es-ES' : 'en-US', {
+    dateStyle: 'medium',
+    timeStyle: 'short',
+  });
+
+  return (
+    <div className="writing-canvas" data-testid="writing-canvas" data-editable={editable}>
+      <ChapterList
+        projectTitle={projectTitle}
+        chapters={chapters}
+        openId={openId}
+        editable={editable}
+        liveCount={liveCount}
+        total={total}
+        onOpen={(id) => void selectChapter(id)}
+        onCreate={() => void onCreate()}
+        onRename={(id, title) => void onRename(id, title)}
+        onStatus={(id, status) => void onStatus(id, status)}
+        onDelete={(id) => editable && setConfirmDeleteId(id)}
+      />
+      <main className="canvas-scroll">
+        {ended && (
+          <div className="canvas-banner" role="status">
+            {t('editor.event_readonly_banner')}
+          </div>
+        )}
+        {access === 'loading' && (
+          <div className="canvas-banner canvas-banner--quiet" role="status">
+            {t('editor.readonly_loading')}
+          </div>
+        )}
+        {recovery && editable && (
+          <div className="canvas-banner canvas-recovery" role="alert" data-testid="recovery-offer">
+            <span>
+              {t('editor.recovery_found', {
+                date: dateFormat.format(new Date(recovery.changedAt)),
+              })}
+            </span>
+            <button type="button" onClick={acceptRecovery}>
+              {t('editor.recovery_restore')}
+            </button>
+            <button type="button" onClick={discardRecovery}>
+              {t('editor.recovery_discard')}
+            </button>
+          </div>
+        )}
+        <div className="canvas-toolbar-strip">
+          {editor && editable && <Toolbar editor={editor} />}
+        </div>
+        {openChapterRecord ? (
+          <div className="manuscript-sheet" style={pageStyle(settings)}>
+            <ChapterEditor
+              key={`${openChapterRecord.id}:${remount}`}
+              initialHtml={withTitleHeading(openChapterRecord.content, openChapterRecord.title)}
+              editable={editable}
+              spellcheck={isSpellcheckOn(settings)}
+              placeholder={t('editor.placeholder_body')}
+              onChange={onEditorChange}
+              onReady={onEditorReady}
+            />
+          </div>
+        ) : (
+          <div className="canvas-empty">
+            {loading ? t('editor.loading_chapter') : t('editor.empty_prompt')}
+          </div>
+        )}
+      </main>
+      <SaveToast message={toast} />
+      {confirmDeleteId && (
+        <ConfirmDialog
+          title={t('editor.confirm_dialog.delete_chapter.title')}
+          message={t('editor.confirm_dialog.delete_chapter.message')}
+          confirmLabel={t('common.delete')}
+          cancelLabel={t('common.cancel')}
+          onConfirm={() => void confirmDelete()}
+          onCancel={() => setConfirmDeleteId(null)}
+        />
+      )}
+      {notice && (
+        <NoticeDialog
+          title={t('editor.panel_chapters')}
+          message={notice}
+          onClose={() => setNotice(null)}
+        />
+      )}
+    </div>
+  );
+}
