@@ -6,6 +6,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import { isEventEnded, useEventContext, type AccessLevel } from '../../../community/access';
 import { TABS, type TabId } from '../../frame/tabs';
 import { useWorkspaceGate } from '../useWorkspaceGate';
+import { CanvasScreen } from '../../../manuscript/canvas';
 import './workspace.css';
 
 export interface TabScreenProps {
@@ -22,7 +23,9 @@ export interface TabScreenProps {
  * The screen of each tab. A tool that is not part of this build yet shows a
  * labelled empty panel rather than pretending to work.
  */
-export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> = {};
+export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> = {
+  canvas: CanvasScreen,
+};
 
 function PendingTab({ tab }: { tab: TabId }) {
   const { t } = useTranslation();
