@@ -319,6 +319,13 @@ export const PROBES: Record<string, TableProbe> = {
   support_tickets: ownerRows('support_tickets', 'subject', { message: 'Help' }),
 };
 
+/** The probe of a table; an unknown name is a mistake in the test table itself. */
+export function probeFor(table: string): TableProbe {
+  const probe = PROBES[table];
+  if (!probe) throw new Error(`no probe for table ${table}`);
+  return probe;
+}
+
 /** A row to remove: fresh where the table allows it, so each removal attempt stands alone. */
 export async function seedForDelete(w: World, table: string): Promise<Row> {
   if (table === 'events') {
@@ -342,7 +349,7 @@ export async function seedForDelete(w: World, table: string): Promise<Row> {
     });
     return p;
   }
-  return PROBES[table].seed(w);
+  return probeFor(table).seed(w);
 }
 
 /** The stored value of the marker column of one row, through the service role (undefined: no row). */
@@ -352,7 +359,7 @@ export async function storedMarker(
   key: string,
   keyValue: unknown,
 ): Promise<unknown> {
-  const probe = PROBES[table];
+  const probe = probeFor(table);
   const { data, error } = await w.service
     .from(table)
     .select(probe.markerColumn)
@@ -373,7 +380,7 @@ export async function attempt(
   actor: Actor,
   action: Action,
 ): Promise<boolean> {
-  const probe = PROBES[table];
+  const probe = probeFor(table);
   const client = clientOf(w, actor);
   const actorId = actor === 'anon' ? null : w[actor].id;
   const marker = `m${randomUUID().slice(0, 12)}`;

@@ -35,7 +35,7 @@ export interface World {
   host: Writer;
   stranger: Writer;
   /** Extra accounts that rows may name (new members, co-hosts, friends). */
-  spares: Writer[];
+  spares: [Writer, Writer, Writer];
   eventId: string;
   projectId: string;
   chapterId: string;
@@ -91,13 +91,20 @@ export async function seed<T extends Record<string, unknown>>(
 }
 
 /** The owner's project inside an event of the host, shared with an editor and a reader. */
-export async function buildWorld(cloud: CloudEndpoint, spareCount = 3): Promise<World> {
+export async function buildWorld(cloud: CloudEndpoint): Promise<World> {
   const service = serviceClient(cloud);
-  const [owner, editor, reader, host, stranger] = await Promise.all(
-    ['owner', 'editor', 'reader', 'host', 'stranger'].map((l) => signUpWriter(cloud, l)),
-  );
-  const spares: Writer[] = [];
-  for (let i = 0; i < spareCount; i += 1) spares.push(await signUpWriter(cloud, 'spare'));
+  const [owner, editor, reader, host, stranger] = [
+    await signUpWriter(cloud, 'owner'),
+    await signUpWriter(cloud, 'editor'),
+    await signUpWriter(cloud, 'reader'),
+    await signUpWriter(cloud, 'host'),
+    await signUpWriter(cloud, 'stranger'),
+  ];
+  const spares: World['spares'] = [
+    await signUpWriter(cloud, 'spare'),
+    await signUpWriter(cloud, 'spare'),
+    await signUpWriter(cloud, 'spare'),
+  ];
 
   const event = await seed<{ id: string }>(service, 'events', {
     name: unique('event'),
