@@ -1,0 +1,185 @@
+/**
+ * The writing canvas end to end: a writer opens a project, writes, and the
+ * words survive a reload, a closed window and a save the cloud refused.
+ */
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { ARTIFACTS, startApp, type App } from './support/app';
+import {
+  createAccount,
+  createProject,
+  freshStart,
+  newWriter,
+  signedInClient,
+  signInWith,
+  waitForShell,
+  type Writer,
+} from './support/writer';
+
+let app: App;
+beforeAll(async () => {
+  app = await startApp();
+  await mkdir(ARTIFACTS, { recursive: true });
+});
+afterAll(async () => {
+  await app?.stop();
+});
+
+const editorText = (page: Page) => page.locator('.manuscript-text');
+
+async function signInAndOpen(page: Page, writer: Writer, projectId: string): Promise<void> {
+  await freshStart(page, app.baseUrl);
+  await signInWith(page, writer.username, writer.password);
+  await waitForShell(page);
+  await page.goto(`${app.baseUrl}/project/${projectId}`);
+  await openCanvas(page);
+}
+
+async function openCanvas(page: Page): Promise<void> {
+  await page.locator('[data-testid="writing-canvas"][data-editable="true"]').waitFor();
+  await editorText(page).waitFor();
+}
+
+/** Records every text the toast shows, however briefly, from now on. */
+async function watchToast(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    const toast = document.querySelector('[data-testid="canvas-toast"]');
+    if (!toast) throw new Error('no toast');
+    new MutationObserver(() => {
+      const text = toast.querySelector('.canvas-toast-text')?.textContent;
+      if (text && seen.at(-1) !== text) seen.push(text);
+    }).observe(toast, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+const toastsSeen = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+
+async function typeAtEnd(page: Page, text: string): Promise<void> {
+  await editorText(page).click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(text);
+}
+
+async function storedContent(writer: Writer, projectId: string): Promise<string[]> {
+  const client = await signedInClient(app.cloud, writer);
+  const { data, error } = await client
+    .from('chapters')
+    .select('content')
+    .eq('project_id', projectId)
+    .order('order_index');
+  if (error) throw new Error(error.message);
+  return (data as { content: string }[]).map((row) => row.content);
+}
+
+describe('the writing canvas', () => {
+  it('seeds the first chapter, saves typed text with its toasts, and shows it again after a reload', async () => {
+    const { page } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Salt Roads');
+    await signInAndOpen(page, writer, projectId);
+
+    expect(await page.locator('.chapter-row').allTextContents()).toEqual(['Chapter 1⋯']);
+    expect(await editorText(page).locator('h1').textContent()).toBe('Chapter 1');
+    await watchToast(page);
+    await typeAtEnd(page, 'The tide came in at dusk.');
+    await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+    expect(await toastsSeen(page)).toEqual(['Saving...', 'Saved']);
+    // Tags go without leaving a space, so the heading's "1" and "The" join: 7 words.
+    await expect.poll(() => page.getByTestId('live-words').textContent()).toBe('7');
+    expect(await storedContent(writer, projectId)).toEqual([
+      '<h1>Chapter 1</h1><p></p><p>The tide came in at dusk.</p>',
+    ]);
+
+    await page.screenshot({ path: join(ARTIFACTS, 'canvas.png') });
+    await page.reload();
+    await openCanvas(page);
+    expect(await editorText(page).textContent()).toContain('The tide came in at dusk.');
+  });
+
+  it('a new chapter opens after the open one is saved, and the title heading renames it', async () => {
+    const { page } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Two Chapters');
+    await signInAndOpen(page, writer, projectId);
+
+    await typeAtEnd(page, 'First words');
+    // No pause: the switch itself must carry the text to the cloud.
+    await page.getByRole('button', { name: '+ New chapter' }).click();
+    await page.locator('.chapter-row[data-open="true"]').getByText('New chapter').waitFor();
+    expect((await storedContent(writer, projectId))[0]).toContain('First words');
+
+    await editorText(page).locator('h1').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' of Ash');
+    await page.locator('.chapter-row').getByText('New chapter of Ash').waitFor();
+    await page.reload();
+    await openCanvas(page);
+    expect(await page.locator('.chapter-title').allTextContents()).toEqual([
+      'Chapter 1',
+      'New chapter of Ash',
+    ]);
+  });
+
+  it('text typed just before the window closes is there when the chapter opens again', async () => {
+    const { page, context } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Closed Window');
+    await signInAndOpen(page, writer, projectId);
+
+    await typeAtEnd(page, 'Last words before closing');
+    await page.close({ runBeforeUnload: true });
+
+    const next = await context.newPage();
+    app.page = next;
+    await next.goto(`${app.baseUrl}/project/${projectId}`);
+    await openCanvas(next);
+    // Either the last save reached the cloud, or the local copy is offered back.
+    const offer = next.getByTestId('recovery-offer');
+    if (await offer.isVisible()) await offer.getByRole('button', { name: 'Restore it' }).click();
+    await expect.poll(() => editorText(next).textContent()).toContain('Last words before closing');
+  });
+
+  it('a refused save is retried, its text is kept locally, offered back and then saved', async () => {
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Offline Night');
+    const page = app.page;
+    await signInAndOpen(page, writer, projectId);
+
+    // The cloud refuses every chapter write from now on.
+    await page.route('**/rest/v1/chapters**', (route) =>
+      route.request().method() === 'PATCH' ? route.abort('failed') : route.continue(),
+    );
+    await typeAtEnd(page, 'Words the cloud never saw');
+    const toast = page.getByTestId('canvas-toast');
+    // The cloud client answers a broken connection as an error, not an exception.
+    await toast.getByText('Could not save chapter', { exact: true }).waitFor();
+    await toast.getByText(/Trying again in \d+ s/).waitFor();
+    expect((await storedContent(writer, projectId))[0]).not.toContain('Words the cloud never saw');
+
+    await page.unroute('**/rest/v1/chapters**');
+    await page.goto('about:blank');
+    await page.goto(`${app.baseUrl}/project/${projectId}`);
+    await openCanvas(page);
+    const offer = page.getByTestId('recovery-offer');
+    await offer.waitFor();
+    await offer.getByRole('button', { name: 'Restore it' }).click();
+    expect(await editorText(page).textContent()).toContain('Words the cloud never saw');
+    await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+    expect((await storedContent(writer, projectId))[0]).toContain('Words the cloud never saw');
+
+    // Confirmed: the copy is gone and is not offered again.
+    await page.reload();
+    await openCanvas(page);
+    expect(await page.getByTestId('recovery-offer').count()).toBe(0);
+  });
+});
