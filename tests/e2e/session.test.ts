@@ -78,9 +78,10 @@ describe('session and route memory across reloads', () => {
     expectPath(page, '/');
   });
 
-  it('switches to Spanish, keeps it over a reload, and changes the visible texts', async () => {
-    const { page } = app;
-    await signedIn(newWriter());
+  it('switches to Spanish, keeps it over a reload, changes the visible texts, and follows the writer to a new machine', async () => {
+    const { page, baseUrl } = app;
+    const writer = newWriter();
+    await signedIn(writer);
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.locator('#nerith-language-select').selectOption('es');
     await page.getByRole('heading', { name: 'Ajustes' }).waitFor();
@@ -90,5 +91,13 @@ describe('session and route memory across reloads', () => {
     await page.getByRole('heading', { name: 'Mis proyectos' }).waitFor();
     expect(await page.getByRole('button', { name: 'Cerrar sesión', exact: true }).count()).toBe(1);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('es');
+
+    // A machine that has never seen this writer starts in English and takes
+    // the language from the profile at sign-in.
+    await freshStart(page, baseUrl);
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
+    await signInWith(page, writer.username, writer.password);
+    await page.getByRole('heading', { name: 'Mis proyectos' }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('nerith_language'))).toBe('es');
   });
 });

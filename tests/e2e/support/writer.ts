@@ -67,7 +67,9 @@ export async function createProject(cloud: Cloud, writer: Writer, title: string)
 
 /** A fresh start: no session, no preferences, the sign-in screen. */
 export async function freshStart(page: Page, baseUrl: string): Promise<void> {
-  await page.goto(baseUrl + '/');
+  // Cleared from a page of the same origin that does not run the app, so no
+  // answer still in flight can write a key back after the clearing.
+  await page.goto(baseUrl + '/local-cloud.js');
   await page.evaluate(() => window.localStorage.clear());
   await page.goto(baseUrl + '/');
   await page.getByTestId('sign-in-book').waitFor();
