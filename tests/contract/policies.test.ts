@@ -408,15 +408,13 @@ describe('editors inside a project', () => {
   );
 
   it('a reader is refused a write with an error, not a silent success', async () => {
-    const { error } = await w.reader.client
-      .from('chapters')
-      .insert({
-        project_id: w.projectId,
-        title: 'nope',
-        content: '',
-        order_index: 1,
-        user_id: w.reader.id,
-      });
+    const { error } = await w.reader.client.from('chapters').insert({
+      project_id: w.projectId,
+      title: 'nope',
+      content: '',
+      order_index: 1,
+      user_id: w.reader.id,
+    });
     expect(error).not.toBeNull();
   });
 
@@ -459,16 +457,14 @@ describe('editors inside a project', () => {
         role,
       });
       const id = randomUUID();
-      await member.client
-        .from('chapters')
-        .insert({
-          id,
-          project_id: w.projectId,
-          title: `by ${role}`,
-          content: '',
-          order_index: 5,
-          user_id: member.id,
-        });
+      await member.client.from('chapters').insert({
+        id,
+        project_id: w.projectId,
+        title: `by ${role}`,
+        content: '',
+        order_index: 5,
+        user_id: member.id,
+      });
       const { data } = await w.service.from('chapters').select('id').eq('id', id);
       expect(data?.length === 1).toBe(canWrite);
       const read = await member.client.from('chapters').select('id').eq('id', w.chapterId);
@@ -626,6 +622,64 @@ describe('writing events', () => {
       .single();
     expect(data?.event_id).toBe(w.eventId);
   });
+
+  it.each([
+    [
+      'past its end, by a participant',
+      'owner',
+      '2001-01-01T00:00:00Z',
+      { status: 'finished' },
+      true,
+    ],
+    [
+      'past its end, by an outsider',
+      'spare',
+      '2001-01-01T00:00:00Z',
+      { status: 'finished' },
+      false,
+    ],
+    [
+      'still running, by a participant',
+      'owner',
+      '2999-01-01T00:00:00Z',
+      { status: 'finished' },
+      false,
+    ],
+    [
+      'past its end, cancelled by a participant',
+      'owner',
+      '2001-01-01T00:00:00Z',
+      { status: 'cancelled' },
+      false,
+    ],
+    [
+      'past its end, renamed with the end',
+      'owner',
+      '2001-01-01T00:00:00Z',
+      { status: 'finished', name: 'Mine now' },
+      false,
+    ],
+  ] as [string, string, string, Record<string, unknown>, boolean][])(
+    'closing an event %s → %s',
+    async (_label, who, endDate, change, allowed) => {
+      const ev = await seed<{ id: string }>(w.service, 'events', {
+        name: 'Deadline',
+        creator_id: w.host.id,
+        end_date: endDate,
+      });
+      await seed(w.service, 'projects', { user_id: w.owner.id, title: 'entry', event_id: ev.id });
+      const caller = who === 'owner' ? w.owner : w.spares[2];
+      await caller.client.from('events').update(change).eq('id', ev.id).eq('status', 'active');
+      const { data } = await w.service
+        .from('events')
+        .select('status, name')
+        .eq('id', ev.id)
+        .single();
+      expect(data).toEqual(
+        allowed ? { status: 'finished', name: 'Deadline' } : { status: 'active', name: 'Deadline' },
+      );
+    },
+  );
 
   it('finished and cancelled are final; only an ended event can be deleted', async () => {
     const { data: ev } = await w.host.client
