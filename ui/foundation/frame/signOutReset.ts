@@ -6,6 +6,15 @@
 import { resetManuscriptRecordCaches } from '../../manuscript/records';
 import { useEventContext, useProjectAccess } from '../../community/access';
 import { useProjectCatalogue } from '../../community/dashboard';
+import { invokeHost, isInsideHost } from '../host';
+
+/** Nobody is signed in: the desktop window shows the default icon again. */
+function restoreDefaultAppIcon(): void {
+  if (!isInsideHost()) return;
+  invokeHost('set_app_icon_variant', { variant: null }).catch((error: unknown) =>
+    console.warn('[app-icon] no se pudo restaurar el icono por defecto:', error),
+  );
+}
 
 export interface ResetStep {
   name: string;
@@ -21,6 +30,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'event context', run: () => useEventContext.getState().clear() },
   { name: 'project access', run: () => useProjectAccess.getState().clear() },
   { name: 'project catalogue', run: () => useProjectCatalogue.getState().reset() },
+  { name: 'application icon', run: restoreDefaultAppIcon },
 ];
 
 /** Runs every step; returns the names of the steps that failed. */
