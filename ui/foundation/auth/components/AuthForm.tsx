@@ -1,4 +1,4 @@
-/** The form on the book's right page, drawn from the active mode's spec. */
+/** The form on the book's right page, drawn from the active mode's description. */
 import { useTranslation } from 'react-i18next';
 import { useAuthScreen } from '../store';
 import { MODES } from './fields';
@@ -10,7 +10,7 @@ const PASSWORD_PLACEHOLDER = '••••••••';
 export function AuthForm({ onPasswordUpdated }: { onPasswordUpdated(): void }) {
   const { t } = useTranslation();
   const state = useAuthScreen();
-  const spec = MODES[state.mode];
+  const form = MODES[state.mode];
   const submitDisabled = state.busy || (state.mode === 'signUp' && !state.acceptedLegal);
 
   return (
@@ -22,9 +22,9 @@ export function AuthForm({ onPasswordUpdated }: { onPasswordUpdated(): void }) {
         void state.submit(onPasswordUpdated);
       }}
     >
-      <h2 className="auth-title">{t(spec.titleKey)}</h2>
-      {spec.descriptionKey ? <p className="auth-desc">{t(spec.descriptionKey)}</p> : null}
-      {spec.fields.map((f) => (
+      <h2 className="auth-title">{t(form.titleKey)}</h2>
+      {form.descriptionKey ? <p className="auth-desc">{t(form.descriptionKey)}</p> : null}
+      {form.fields.map((f) => (
         <label key={f.field} className="auth-field">
           <span>{t(f.labelKey)}</span>
           <input
@@ -69,7 +69,7 @@ export function AuthForm({ onPasswordUpdated }: { onPasswordUpdated(): void }) {
         </label>
       ) : null}
       <button type="submit" className="auth-submit" disabled={submitDisabled}>
-        {t(state.busy ? `${spec.submitKey}_loading` : spec.submitKey)}
+        {t(state.busy ? `${form.submitKey}_loading` : form.submitKey)}
       </button>
       {state.mode === 'resetRequest' ? (
         <p className="auth-toggle">

@@ -1,7 +1,7 @@
 /** Each sign-in mode as data: its title, its fields and its submit button. */
 import type { AuthFields, AuthMode } from '../store';
 
-export interface FieldSpec {
+export interface FieldDescription {
   field: Exclude<keyof AuthFields, 'acceptedLegal'>;
   labelKey: string;
   placeholderKey?: string;
@@ -9,10 +9,10 @@ export interface FieldSpec {
   autoComplete: string;
 }
 
-export interface ModeSpec {
+export interface ModeDescription {
   titleKey: string;
   descriptionKey?: string;
-  fields: FieldSpec[];
+  fields: FieldDescription[];
   submitKey: string;
 }
 
@@ -20,14 +20,14 @@ const password = (
   labelKey: string,
   field: 'password' | 'confirmPassword',
   autoComplete: string,
-): FieldSpec => ({
+): FieldDescription => ({
   field,
   labelKey,
   type: 'password',
   autoComplete,
 });
 
-export const MODES: Record<AuthMode, ModeSpec> = {
+export const MODES: Record<AuthMode, ModeDescription> = {
   signIn: {
     titleKey: 'auth.login_title',
     fields: [
