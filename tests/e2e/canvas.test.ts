@@ -166,8 +166,9 @@ describe('the writing canvas', () => {
     await toast.getByText(/Trying again in \d+ s/).waitFor();
     expect((await storedContent(writer, projectId))[0]).not.toContain('Words the cloud never saw');
 
-    await page.unroute('**/rest/v1/chapters**');
+    // Leaving flushes once more, and that last try is refused as well.
     await page.goto('about:blank');
+    await page.unroute('**/rest/v1/chapters**');
     await page.goto(`${app.baseUrl}/project/${projectId}`);
     await openCanvas(page);
     const offer = page.getByTestId('recovery-offer');
