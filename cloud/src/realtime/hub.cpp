@@ -1,5 +1,7 @@
 #include "realtime/hub.hpp"
 
+#include <sys/resource.h>
+
 #include <boost/asio/post.hpp>
 #include <cstdio>
 #include <map>
@@ -24,6 +26,16 @@ constexpr const char* k_columns_sql =
     "order by a.attnum), '[]')::text from pg_attribute a join pg_type t on t.oid = a.atttypid "
     "where a.attrelid = format('%I.%I', $1::text, $2::text)::regclass and a.attnum > 0 "
     "and not a.attisdropped";
+
+// Each open socket is a file descriptor, and many systems start processes with a soft limit of
+// 1024: raise it to the hard limit so a thousand idle clients do not starve everyone else.
+void raise_descriptor_limit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    (void)setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
 
 bool known_role(const std::string& r) {
   return r == "anon" || r == "authenticated" || r == "service_role";
@@ -85,6 +97,7 @@ void subscription::set_caller(common::auth_context c) {
 hub::hub(db::pool& pool, std::string listen_conninfo, const common::authenticator& auth,
          hub_limits limits)
     : m_pool(pool), m_auth(auth), m_limits(limits) {
+  raise_descriptor_limit();
   m_feed = std::make_unique<change_feed>(*this, std::move(listen_conninfo));
 }
 

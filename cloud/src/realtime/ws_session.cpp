@@ -281,6 +281,8 @@ void hub::accept(tcp::socket socket, request_t upgrade_request) {
   if (ec) return;
   own.assign(protocol, fd, ec);
   if (ec) return;
+  // Small frames (replies, heartbeats, row changes) must leave at once, not wait for Nagle.
+  own.set_option(tcp::no_delay(true), ec);
   auto session = std::make_shared<ws_session>(*this, std::move(own), std::move(upgrade_request));
   session->start(*vsn, std::move(caller.value()));
 }
