@@ -115,6 +115,13 @@ describe('the writing canvas', () => {
     await page.getByRole('button', { name: '+ New chapter' }).click();
     await page.locator('.chapter-row[data-open="true"]').getByText('New chapter').waitFor();
     expect((await storedContent(writer, projectId))[0]).toContain('First words');
+    // Leaving a changed chapter keeps a version of its new text.
+    const client = await signedInClient(app.cloud, writer);
+    const versions = await client.from('chapter_versions').select('content');
+    expect(versions.error).toBeNull();
+    expect((versions.data as { content: string }[]).map((v) => v.content)).toEqual([
+      '<h1>Chapter 1</h1><p></p><p>First words</p>',
+    ]);
 
     await editorText(page).locator('h1').click();
     await page.keyboard.press('End');
@@ -182,5 +189,39 @@ describe('the writing canvas', () => {
     await page.reload();
     await openCanvas(page);
     expect(await page.getByTestId('recovery-offer').count()).toBe(0);
+  });
+
+  it('a reader sees the chapter but cannot change it', async () => {
+    const { page } = app;
+    const owner = newWriter();
+    const reader = newWriter();
+    await createAccount(app.cloud, owner);
+    const readerId = await createAccount(app.cloud, reader);
+    const projectId = await createProject(app.cloud, owner, 'Read Only Sea');
+    const ownerClient = await signedInClient(app.cloud, owner);
+    const created = await ownerClient.from('chapters').insert({
+      project_id: projectId,
+      title: 'Opening',
+      content: '<h1>Opening</h1><p>Owner text</p>',
+      order_index: 0,
+      user_id: (await ownerClient.auth.getUser()).data.user?.id,
+    });
+    expect(created.error).toBeNull();
+    const shared = await ownerClient
+      .from('project_members')
+      .insert({ project_id: projectId, user_id: readerId, role: 'reader' });
+    expect(shared.error).toBeNull();
+
+    await freshStart(page, app.baseUrl);
+    await signInWith(page, reader.username, reader.password);
+    await waitForShell(page);
+    await page.goto(`${app.baseUrl}/project/${projectId}`);
+    await page.locator('.role-badge').getByText('Reader').waitFor();
+    await page.locator('[data-testid="writing-canvas"][data-editable="false"]').waitFor();
+    await editorText(page).getByText('Owner text').waitFor();
+    expect(await editorText(page).getAttribute('contenteditable')).toBe('false');
+    expect(await page.getByRole('button', { name: '+ New chapter' }).count()).toBe(0);
+    expect(await page.getByTestId('manuscript-toolbar').count()).toBe(0);
+    expect(await page.locator('.chapter-menu-button').count()).toBe(0);
   });
 });

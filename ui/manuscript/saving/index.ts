@@ -21,3 +21,5 @@ export {
   writeRecovery,
 } from './recovery';
 export type { RecoveryEntry, RecoveryStorage } from './recovery';
+export { VERSION_INTERVAL_MS, createVersionKeeper, insertChapterVersion } from './versions';
+export type { VersionAnswer, VersionKeeper, VersionKeeperOptions } from './versions';

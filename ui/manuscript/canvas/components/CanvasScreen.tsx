@@ -42,8 +42,11 @@ import {
   browserStorage,
   clearRecovery,
   createChapterSaver,
+  createVersionKeeper,
+  insertChapterVersion,
   readRecovery,
   type ChapterSaver,
+  type VersionKeeper,
   type RecoveryEntry,
   type SaveState,
 } from '../../saving';
@@ -143,7 +146,15 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
 
   // One saver per project and writer; leaving sends whatever is pending.
   const saverRef = useRef<ChapterSaver | null>(null);
+  const keeperRef = useRef<VersionKeeper | null>(null);
+  /** The open chapter's text after the writer's last change; null while unchanged. */
+  const lastHtmlRef = useRef<string | null>(null);
   useEffect(() => {
+    const keeper = createVersionKeeper({
+      insert: (chapterId, content) => insertChapterVersion(cloud, chapterId, content),
+      isEditable: () => editableRef.current,
+    });
+    keeperRef.current = keeper;
     const saver = createChapterSaver({
       userId,
       storage: browserStorage(),
@@ -167,8 +178,14 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       window.removeEventListener('pagehide', flushSoon);
       window.removeEventListener('beforeunload', flushSoon);
       document.removeEventListener('visibilitychange', onHidden);
+      // The closing version of the open chapter, when the writer changed it.
+      const openNow = openIdRef.current;
+      if (openNow && lastHtmlRef.current !== null) {
+        void keeper.snapshotOnClose(openNow, lastHtmlRef.current);
+      }
       saver.dispose();
       saverRef.current = null;
+      keeperRef.current = null;
       marker.cancel();
       recount.cancel();
     };
@@ -180,6 +197,10 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       recount.cancel();
       saverRef.current?.open(chapter?.id ?? null);
       openIdRef.current = chapter?.id ?? null;
+      lastHtmlRef.current = null;
+      if (chapter) {
+        keeperRef.current?.markOpened(chapter.id, withTitleHeading(chapter.content, chapter.title));
+      }
       setOpenId(chapter?.id ?? null);
       setLiveCount(chapter ? countWords(withTitleHeading(chapter.content, chapter.title)) : 0);
       setRemount((n) => n + 1);
@@ -293,6 +314,9 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     (html: string) => {
       if (!editableRef.current) return;
       saverRef.current?.change(html);
+      lastHtmlRef.current = html;
+      const id = openIdRef.current;
+      if (id) void keeperRef.current?.trackActivity(id, html);
       recount.schedule();
     },
     [recount],
@@ -311,6 +335,11 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       const target = chaptersRef.current.find((c) => c.id === id);
       if (!target) return;
       const saver = saverRef.current;
+      const leaving = openIdRef.current;
+      const current = editorRef.current;
+      if (leaving && current && editableRef.current) {
+        void keeperRef.current?.snapshotOnClose(leaving, current.getHTML());
+      }
       if (saver && editableRef.current && saver.hasUnsaved()) {
         recount.cancel();
         const saved = await saver.flush();

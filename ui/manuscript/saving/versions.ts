@@ -1,0 +1,91 @@
+// Version snapshots of chapters. A chapter the writer changed gets a version
+// when they leave it, and while they keep writing one more at the first
+// change after each fifteen-minute span. A chapter opened and left untouched
+// gets none, and the same text is never stored twice in a row.
+import type { SupabaseClient } from '@supabase/supabase-js';
+
+/** Writing time between two interval snapshots of one chapter. */
+export const VERSION_INTERVAL_MS = 900_000;
+
+export interface VersionAnswer {
+  error: { message: string } | null;
+}
+
+/** Stores one version; blank content is skipped and counts as stored. */
+export async function insertChapterVersion(
+  cloud: SupabaseClient,
+  chapterId: string,
+  content: string,
+): Promise<VersionAnswer> {
+  if (content.trim() === '') return { error: null };
+  const answer = await cloud.from('chapter_versions').insert({ chapter_id: chapterId, content });
+  return { error: answer.error ? { message: answer.error.message } : null };
+}
+
+export interface VersionKeeperOptions {
+  insert(chapterId: string, content: string): Promise<VersionAnswer>;
+  /** Snapshots are only taken while the canvas may change the chapter. */
+  isEditable(): boolean;
+  now?: () => number;
+  intervalMs?: number;
+}
+
+interface SnapshotState {
+  at: number;
+  content: string | null;
+  /** A snapshot under way: a second trigger meanwhile would store the same text twice. */
+  busy: boolean;
+}
+
+export interface VersionKeeper {
+  /** A chapter became the open one, showing `content`; its first span starts now. */
+  markOpened(chapterId: string, content: string): void;
+  /** The writer changed the chapter; stores a version once a span has passed. */
+  trackActivity(chapterId: string, html: string): Promise<void>;
+  /** The writer leaves the chapter; stores a version when its text changed. */
+  snapshotOnClose(chapterId: string, html: string): Promise<void>;
+}
+
+export function createVersionKeeper(options: VersionKeeperOptions): VersionKeeper {
+  const now = options.now ?? Date.now;
+  const interval = options.intervalMs ?? VERSION_INTERVAL_MS;
+  const states = new Map<string, SnapshotState>();
+
+  const stateOf = (chapterId: string): SnapshotState => {
+    let state = states.get(chapterId);
+    if (!state) {
+      state = { at: now(), content: null, busy: false };
+      states.set(chapterId, state);
+    }
+    return state;
+  };
+
+  const snapshot = async (chapterId: string, html: string, reason: 'interval' | 'close') => {
+    if (!options.isEditable()) return;
+    const state = stateOf(chapterId);
+    if (state.busy || html === state.content) return;
+    if (reason === 'interval' && now() - state.at < interval) return;
+    state.busy = true;
+    try {
+      const answer = await options.insert(chapterId, html);
+      if (answer.error) {
+        console.error('[versions] no se pudo guardar la versión:', answer.error.message);
+        return;
+      }
+      state.at = now();
+      state.content = html;
+    } catch (error) {
+      console.error('[versions] error inesperado al guardar la versión:', error);
+    } finally {
+      state.busy = false;
+    }
+  };
+
+  return {
+    markOpened(chapterId, content) {
+      states.set(chapterId, { at: now(), content, busy: false });
+    },
+    trackActivity: (chapterId, html) => snapshot(chapterId, html, 'interval'),
+    snapshotOnClose: (chapterId, html) => snapshot(chapterId, html, 'close'),
+  };
+}
