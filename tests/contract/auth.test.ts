@@ -474,16 +474,14 @@ describe('the server', () => {
     expect(error).toBeNull();
   });
 
-  it('reconnects after PostgreSQL restarts under it', async () => {
+  it('reconnects after PostgreSQL restarts under it, without failing a request', async () => {
     const { client, email } = await signedUp();
+    // Several requests at once leave several idle connections in the pool.
+    await Promise.all([1, 2, 3, 4].map(() => client.auth.getUser()));
     await cloud.restartDatabase();
-    // Pooled connections died with the old server: a request may fail once per pooled
-    // connection, then fresh connections take over.
-    let ok = false;
-    for (let attempt = 0; attempt < 40 && !ok; attempt += 1) {
-      ok = (await newClient(cloud).auth.signInWithPassword({ email, password })).error === null;
-    }
-    expect(ok).toBe(true);
-    expect((await client.auth.getUser()).error).toBeNull();
+    // Every pooled connection died with the old server; the pool notices before using one.
+    const results = await Promise.all([1, 2, 3, 4].map(() => client.auth.getUser()));
+    expect(results.map((r) => r.error)).toEqual([null, null, null, null]);
+    expect((await newClient(cloud).auth.signInWithPassword({ email, password })).error).toBeNull();
   });
 });

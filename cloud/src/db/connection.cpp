@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -68,6 +70,20 @@ common::result<common::unit, pg_error> connection::exec_script(std::string_view 
     return common::fail(error_from(r.get(), m_conn.get()));
   }
   return common::unit{};
+}
+
+bool connection::still_open() {
+  if (!healthy()) return false;
+  // An idle connection has nothing to read. Something readable means the server spoke
+  // unprompted: usually a termination notice before it closes the socket (a restart).
+  pollfd p{PQsocket(m_conn.get()), POLLIN, 0};
+  if (::poll(&p, 1, 0) == 0) return true;
+  if (PQconsumeInput(m_conn.get()) == 0) return false;
+  while (PGnotify* n = PQnotifies(m_conn.get())) PQfreemem(n);
+  // Harmless chatter (a notice, a parameter change) leaves a working connection; a round
+  // trip tells the two apart.
+  pg_result_ptr r(PQexec(m_conn.get(), "select 1"));
+  return healthy() && r && PQresultStatus(r.get()) == PGRES_TUPLES_OK;
 }
 
 bool connection::in_transaction() const {

@@ -57,6 +57,9 @@ class connection {
   common::result<common::unit, pg_error> exec_script(std::string_view sql);
 
   bool healthy() const { return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK; }
+  /// False when the server has closed or is closing this idle connection (a restart, an
+  /// idle timeout). Costs one poll() unless the server sent something unprompted.
+  bool still_open();
   /// True when the last statement left a transaction open or failed inside one.
   bool in_transaction() const;
   PGconn* native() { return m_conn.get(); }

@@ -9,11 +9,15 @@ lease::~lease() {
 common::result<lease, pg_error> pool::acquire() {
   {
     std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [&] { return !m_idle.empty() || m_open < m_size; });
-    if (!m_idle.empty()) {
+    while (true) {
+      m_freed.wait(lock, [&] { return !m_idle.empty() || m_open < m_size; });
+      if (m_idle.empty()) break;
       auto c = std::move(m_idle.back());
       m_idle.pop_back();
-      return lease(this, std::move(c));
+      // After a database restart every idle connection is dead; finding out here, instead
+      // of failing the caller's first statement, makes the restart invisible to requests.
+      if (c->still_open()) return lease(this, std::move(c));
+      --m_open;
     }
     ++m_open;  // reserve the slot before connecting outside the lock
   }
