@@ -64,6 +64,9 @@ nerith_build_ui() {
 
 nerith_build_native() {
   local type="${NERITH_BUILD_TYPE:-RelWithDebInfo}"
+  # Let every clone of the project share compiled objects: paths are hashed relative
+  # to the clone, and the build folder's own path is left out of the hash.
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   if [ ! -f "$BUILD/native/CMakeCache.txt" ]; then
     log "configuring the native build"
     cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
