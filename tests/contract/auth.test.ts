@@ -355,6 +355,21 @@ describe('the signed-in user', () => {
     });
   });
 
+  it('changes the e-mail address, refusing one that another account uses', async () => {
+    const { email: taken } = await signedUp();
+    const { client } = await signedUp();
+    const clash = await client.auth.updateUser({ email: taken.toUpperCase() });
+    expect(clash.error?.code).toBe('email_exists');
+    const next = uniqueEmail('moved');
+    const moved = await client.auth.updateUser({ email: next });
+    expect(moved.error).toBeNull();
+    expect(moved.data.user?.email).toBe(next);
+    expect(moved.data.user?.identities?.[0]?.identity_data?.email).toBe(next);
+    expect(
+      (await newClient(cloud).auth.signInWithPassword({ email: next, password })).error,
+    ).toBeNull();
+  });
+
   it('changes the password, refuses the same one and ends the other sessions', async () => {
     const { client, email } = await signedUp();
     const laptop = newClient(cloud);

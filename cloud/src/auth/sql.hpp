@@ -100,8 +100,13 @@ inline constexpr const char* set_password = R"sql(
 update auth.users set encrypted_password = $2, recovery_token = null, updated_at = now()
 where id = $1::uuid)sql";
 
+// The e-mail identity carries the address too; both change together.
 inline constexpr const char* set_email = R"sql(
-update auth.users set email = $2, updated_at = now() where id = $1::uuid)sql";
+with changed as (
+  update auth.users set email = $2::text, updated_at = now() where id = $1::uuid returning id)
+update auth.identities
+set identity_data = identity_data || jsonb_build_object('email', $2::text), updated_at = now()
+where user_id = (select id from changed) and provider = 'email')sql";
 
 // Keys of the new object replace old ones; a key set to null is removed.
 inline constexpr const char* merge_user_metadata = R"sql(
