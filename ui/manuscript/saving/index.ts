@@ -21,5 +21,20 @@ export {
   writeRecovery,
 } from './recovery';
 export type { RecoveryEntry, RecoveryStorage } from './recovery';
-export { VERSION_INTERVAL_MS, createVersionKeeper, insertChapterVersion } from './versions';
-export type { VersionAnswer, VersionKeeper, VersionKeeperOptions } from './versions';
+export {
+  VERSION_INTERVAL_MS,
+  VERSION_LIST_LIMIT,
+  createVersionKeeper,
+  insertChapterVersion,
+  listChapterVersions,
+} from './versions';
+export type {
+  ChapterVersion,
+  VersionAnswer,
+  VersionKeeper,
+  VersionKeeperOptions,
+} from './versions';
+export {
+  VersionHistoryDialog,
+  type VersionHistoryDialogProps,
+} from './components/VersionHistoryDialog';

@@ -89,3 +89,50 @@ export function createVersionKeeper(options: VersionKeeperOptions): VersionKeepe
     snapshotOnClose: (chapterId, html) => snapshot(chapterId, html, 'close'),
   };
 }
+
+/** One stored version as the history dialog lists it. */
+export interface ChapterVersion {
+  id: string;
+  chapter_id: string;
+  content: string;
+  created_at: string;
+}
+
+/** The history shows at most this many versions, newest first. */
+export const VERSION_LIST_LIMIT = 40;
+
+function toVersion(row: unknown): ChapterVersion | null {
+  if (typeof row !== 'object' || row === null) return null;
+  const r = row as Record<string, unknown>;
+  const id = typeof r.id === 'string' || typeof r.id === 'number' ? String(r.id) : null;
+  if (id === null) return null;
+  return {
+    id,
+    chapter_id: String(r.chapter_id ?? ''),
+    content: typeof r.content === 'string' ? r.content : '',
+    created_at: typeof r.created_at === 'string' ? r.created_at : '',
+  };
+}
+
+/**
+ * The newest versions of a chapter. A refusal of the service is logged and
+ * reads as no versions; a broken call throws, so the dialog can offer a retry.
+ */
+export async function listChapterVersions(
+  cloud: SupabaseClient,
+  chapterId: string,
+): Promise<ChapterVersion[]> {
+  const answer = await cloud
+    .from('chapter_versions')
+    .select('id, chapter_id, content, created_at')
+    .eq('chapter_id', chapterId)
+    .order('created_at', { ascending: false })
+    .limit(VERSION_LIST_LIMIT);
+  if (answer.error) {
+    console.error('[versions] no se pudieron cargar las versiones:', answer.error.message);
+    return [];
+  }
+  return (Array.isArray(answer.data) ? answer.data : [])
+    .map(toVersion)
+    .filter((v): v is ChapterVersion => v !== null);
+}

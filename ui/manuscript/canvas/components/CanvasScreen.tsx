@@ -44,7 +44,10 @@ import {
   createChapterSaver,
   createVersionKeeper,
   insertChapterVersion,
+  listChapterVersions,
   readRecovery,
+  VersionHistoryDialog,
+  type ChapterVersion,
   type ChapterSaver,
   type VersionKeeper,
   type RecoveryEntry,
@@ -86,6 +89,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   const [confirmDeleteId, setConfirmDeleteId] = useState<string | null>(null);
   const [recovery, setRecovery] = useState<RecoveryEntry | null>(null);
   const [editor, setEditor] = useState<Editor | null>(null);
+  const [versionsOpen, setVersionsOpen] = useState(false);
 
   const editorRef = useRef<Editor | null>(null);
   const openIdRef = useRef<string | null>(null);
@@ -463,6 +467,39 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     setRecovery(null);
   }, [recovery, userId]);
 
+  const loadVersions = useCallback(
+    () => (openIdRef.current ? listChapterVersions(cloud, openIdRef.current) : Promise.resolve([])),
+    [cloud],
+  );
+
+  /** Puts a stored version back, after keeping the current text as a version of its own. */
+  const restoreVersion = useCallback(
+    async (version: ChapterVersion) => {
+      const id = openIdRef.current;
+      const chapter = chaptersRef.current.find((c) => c.id === id);
+      if (!editableRef.current || !id || !chapter || version.chapter_id !== id) {
+        throw new Error('the version does not belong to the open chapter');
+      }
+      saverRef.current?.cancel();
+      const current = editorRef.current?.getHTML() ?? chapter.content;
+      const backup = await insertChapterVersion(cloud, id, current);
+      if (backup.error) throw new Error(backup.error.message);
+      const title = titleFromContent(version.content);
+      const saved = await saveChapterContent(cloud, id, version.content, title);
+      if (saved.error) throw new Error(saved.error.message);
+      // The text typed before the restore is in the backup; it must not be
+      // written back over the restored version.
+      saverRef.current?.discard(id);
+      marker.schedule();
+      const restored = { ...chapter, content: version.content, ...(title ? { title } : {}) };
+      chaptersRef.current = chaptersRef.current.map((c) => (c.id === id ? restored : c));
+      setChapters(chaptersRef.current);
+      openChapter(restored);
+      showToast({ text: t('editor.versions_toast_restored') }, MESSAGE_TOAST_MS);
+    },
+    [cloud, marker, openChapter, showToast, t],
+  );
+
   const openChapterRecord = chapters.find((c) => c.id === openId) ?? null;
   const total = totalWords(chapters, openId, liveCount);
   const ended = isEventStatusEnded(eventStatus);
@@ -514,6 +551,16 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
         )}
         <div className="canvas-toolbar-strip">
           {editor && editable && <Toolbar editor={editor} />}
+          {openChapterRecord && (
+            <button
+              type="button"
+              className="canvas-versions-button"
+              aria-label={t('editor.versions_open_aria')}
+              onClick={() => setVersionsOpen(true)}
+            >
+              {t('editor.versions_open')}
+            </button>
+          )}
         </div>
         {openChapterRecord ? (
           <div className="manuscript-sheet" style={pageStyle(settings)}>
@@ -534,6 +581,15 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
         )}
       </main>
       <SaveToast message={toast} />
+      {versionsOpen && openChapterRecord && (
+        <VersionHistoryDialog
+          chapterTitle={openChapterRecord.title}
+          editable={editable}
+          load={loadVersions}
+          restore={restoreVersion}
+          onClose={() => setVersionsOpen(false)}
+        />
+      )}
       {confirmDeleteId && (
         <ConfirmDialog
           title={t('editor.confirm_dialog.delete_chapter.title')}
