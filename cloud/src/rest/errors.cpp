@@ -100,7 +100,7 @@ common::http_response error_response(const api_error& e, bool anonymous) {
   }
   body["hint"] = e.hint.empty() ? json(nullptr) : json(e.hint);
   common::http_response r;
-  r.status = status_for_code(e.code, anonymous);
+  r.status = e.status != 0 ? e.status : status_for_code(e.code, anonymous);
   r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
   if (r.status == 401) r.headers.emplace_back("WWW-Authenticate", "Bearer");
   r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);

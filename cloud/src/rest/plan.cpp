@@ -581,6 +581,14 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
   const bool write = req.what == action::insert || req.what == action::update || req.what == action::remove;
   auto scoped = attach_scoped(p.root, req, false);
   if (!scoped) return fail(scoped.error());
+  if ((req.what == action::update || req.what == action::remove) && p.root.filters.empty()) {
+    // The hosted database refuses unfiltered UPDATE and DELETE (a forgotten filter would
+    // rewrite or wipe every row the caller may touch); keep the same guard and answer.
+    api_error e = err("21000", std::string(req.what == action::update ? "UPDATE" : "DELETE") +
+                                   " requires a WHERE clause");
+    e.status = 400;
+    return fail(std::move(e));
+  }
   if (write) {
     // Filters of a write choose the rows written; embedded filters would only shape the
     // representation, which PostgreSQL cannot join back into UPDATE/DELETE.

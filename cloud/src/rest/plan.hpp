@@ -20,6 +20,7 @@ struct api_error {
   std::string details;          // empty: null
   std::string hint;             // empty: null
   bool details_is_json = false; // details holds a JSON value rather than text
+  int status = 0;               // 0: the error table decides
 };
 
 api_error from_parse(const parse_error& e);

@@ -114,7 +114,7 @@ common::http_response service::handle(const common::http_request& req, const com
 
   request_settings settings{role, claims_of(who, role), req.method, req.path, headers_json(req)};
   shaped answer;
-  auto ran = run_in_transaction(*lease.value(), settings, st, p.read_only, [&](const outcome& o) {
+  auto ran = run_in_transaction(*lease.value(), m_statements, settings, st, p.read_only, [&](const outcome& o) {
     answer = shape_response(p, o, anonymous);
     return answer.commit;
   });

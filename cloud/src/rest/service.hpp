@@ -10,6 +10,7 @@
 #include "common/http_types.hpp"
 #include "db/pool.hpp"
 #include "rest/catalogue.hpp"
+#include "rest/transaction.hpp"
 
 namespace nerith::rest {
 
@@ -41,6 +42,7 @@ class service {
   service_options m_options;
   std::mutex m_mutex;
   std::shared_ptr<const catalogue> m_catalogue;
+  statement_cache m_statements;
   std::atomic<bool> m_stop{false};
   std::thread m_listener;
 };

@@ -429,6 +429,11 @@ std::string delete_core(writer& w, const plan& p, const std::string& alias) {
 statement build_write(const plan& p) {
   writer w;
   statement st;
+  if (p.what == action::update && p.write.empty) {
+    // Nothing to set: no statement touches the table, and no row counts as changed.
+    st.text = "SELECT NULL::bigint AS \"total\", 0::bigint AS \"n\", '[]'::text AS \"body\"";
+    return st;
+  }
   const std::string alias = "_t";
   std::string core;
   if (p.what == action::insert) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace nerith::rest {
@@ -28,20 +29,34 @@ db::pg_error broken(PGconn* c) {
   return db::pg_error{"08006", c != nullptr ? PQerrorMessage(c) : "no connection", "", ""};
 }
 
-/// One statement queued in a pipeline.
+/// One step of a pipeline: preparing a named statement, or running one (named or not).
 struct queued {
-  const char* sql;
+  enum class kind : std::uint8_t { prepare, run } what = kind::run;
+  std::string name;
+  const std::string* text = nullptr;
   std::vector<const char*> values;
   std::vector<int> lengths;
 };
 
-queued make_queued(const char* sql, std::span<const db::param> params) {
-  queued q{sql, {}, {}};
-  for (const db::param& p : params) {
-    q.values.push_back(p ? p->c_str() : nullptr);
-    q.lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+void queue(std::vector<queued>& qs, statement_cache& cache, PGconn* c, const std::string& text,
+           std::span<const db::param> params) {
+  const statement_cache::slot slot = cache.lookup(c, text);
+  if (slot.prepare) {
+    queued p;
+    p.what = queued::kind::prepare;
+    p.name = slot.name;
+    p.text = &text;
+    p.values.resize(params.size());
+    qs.push_back(std::move(p));
   }
-  return q;
+  queued q;
+  q.name = slot.name;
+  q.text = &text;
+  for (const db::param& v : params) {
+    q.values.push_back(v ? v->c_str() : nullptr);
+    q.lengths.push_back(v ? static_cast<int>(v->size()) : 0);
+  }
+  qs.push_back(std::move(q));
 }
 
 long to_long(std::string_view v) {
@@ -50,27 +65,52 @@ long to_long(std::string_view v) {
   return n;
 }
 
-/// Sends the statements as one pipeline and collects one result per statement. The first
-/// failing statement's error is reported; the ones after it were skipped by the server.
-common::result<std::vector<db::pg_result_ptr>, db::pg_error> run_pipeline(PGconn* c,
+bool send(PGconn* c, const queued& q) {
+  const int n = static_cast<int>(q.values.size());
+  if (q.what == queued::kind::prepare) return PQsendPrepare(c, q.name.c_str(), q.text->c_str(), n, nullptr) == 1;
+  if (!q.name.empty()) {
+    return PQsendQueryPrepared(c, q.name.c_str(), n, q.values.data(), q.lengths.data(), nullptr, 0) == 1;
+  }
+  return PQsendQueryParams(c, q.text->c_str(), n, nullptr, q.values.data(), q.lengths.data(), nullptr, 0) == 1;
+}
+
+/// Sends the steps as one pipeline and collects one result per step. The first failing
+/// step's error is reported; the ones after it were skipped by the server. A failed prepare
+/// is forgotten so the next request prepares it again.
+common::result<std::vector<db::pg_result_ptr>, db::pg_error> run_pipeline(PGconn* c, statement_cache& cache,
                                                                           std::vector<queued>& qs) {
-  if (PQenterPipelineMode(c) != 1) return common::fail(broken(c));
-  for (queued& q : qs) {
-    if (PQsendQueryParams(c, q.sql, static_cast<int>(q.values.size()), nullptr, q.values.data(),
-                          q.lengths.data(), nullptr, 0) != 1) {
+  auto forget_prepares = [&] {
+    for (const queued& q : qs) {
+      if (q.what == queued::kind::prepare) cache.forget(c, *q.text);
+    }
+  };
+  if (PQenterPipelineMode(c) != 1) {
+    forget_prepares();
+    return common::fail(broken(c));
+  }
+  for (const queued& q : qs) {
+    if (!send(c, q)) {
+      forget_prepares();
       (void)PQexitPipelineMode(c);
       return common::fail(broken(c));
     }
   }
-  if (PQpipelineSync(c) != 1) return common::fail(broken(c));
+  if (PQpipelineSync(c) != 1) {
+    forget_prepares();
+    return common::fail(broken(c));
+  }
   std::vector<db::pg_result_ptr> results;
   std::optional<db::pg_error> first_error;
-  for (std::size_t i = 0; i < qs.size(); ++i) {
+  for (const queued& q : qs) {
     db::pg_result_ptr r(PQgetResult(c));
-    if (!r) return common::fail(broken(c));
+    if (!r) {
+      forget_prepares();
+      return common::fail(broken(c));
+    }
     const auto status = PQresultStatus(r.get());
+    if (q.what == queued::kind::prepare && status != PGRES_COMMAND_OK) cache.forget(c, *q.text);
     if (status == PGRES_FATAL_ERROR && !first_error) first_error = db::error_from(r.get(), c);
-    // Each statement's results end with a null result.
+    // Each step's results end with a null result.
     while (PGresult* extra = PQgetResult(c)) PQclear(extra);
     results.push_back(std::move(r));
     if (PQstatus(c) != CONNECTION_OK) return common::fail(broken(c));
@@ -100,23 +140,50 @@ outcome outcome_of(const PGresult* r, bool bare) {
 
 }  // namespace
 
+statement_cache::slot statement_cache::lookup(PGconn* c, const std::string& text) {
+  std::lock_guard lock(m_mutex);
+  per_connection& conn = m_connections[c];
+  const int pid = PQbackendPID(c);
+  if (conn.backend_pid != pid) {
+    conn.backend_pid = pid;
+    conn.names.clear();
+  }
+  if (auto it = conn.names.find(text); it != conn.names.end()) return slot{it->second, false};
+  if (conn.names.size() >= max_per_connection) return slot{};
+  std::string name = "nerith_rest_" + std::to_string(conn.names.size());
+  conn.names.emplace(text, name);
+  return slot{std::move(name), true};
+}
+
+void statement_cache::forget(PGconn* c, const std::string& text) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_connections.find(c);
+  if (it != m_connections.end()) it->second.names.erase(text);
+}
+
 common::result<common::unit, db::pg_error> run_in_transaction(
-    db::connection& conn, const request_settings& s, const statement& st, bool read_only,
-    const std::function<bool(const outcome&)>& decide) {
+    db::connection& conn, statement_cache& cache, const request_settings& s, const statement& st,
+    bool read_only, const std::function<bool(const outcome&)>& decide) {
+  static const std::string begin_ro = begin_read_only;
+  static const std::string begin_rw = begin_read_write;
+  static const std::string settings_text = settings_sql;
+  static const std::string commit_text = commit_sql;
   PGconn* c = conn.native();
   const std::array<db::param, 5> settings{s.role, s.claims_json, s.method, s.path, s.headers_json};
   std::vector<queued> qs;
-  qs.push_back(make_queued(read_only ? begin_read_only : begin_read_write, {}));
-  qs.push_back(make_queued(settings_sql, settings));
-  qs.push_back(make_queued(st.text.c_str(), st.params));
+  qs.reserve(8);
+  queue(qs, cache, c, read_only ? begin_ro : begin_rw, {});
+  queue(qs, cache, c, settings_text, settings);
+  queue(qs, cache, c, st.text, st.params);
+  const std::size_t main_index = qs.size() - 1;
   // A read has nothing to decide before ending: its COMMIT rides in the same round trip.
-  if (read_only) qs.push_back(make_queued(commit_sql, {}));
-  auto results = run_pipeline(c, qs);
+  if (read_only) queue(qs, cache, c, commit_text, {});
+  auto results = run_pipeline(c, cache, qs);
   if (!results) {
     if (conn.healthy()) (void)conn.exec_script(rollback_sql);
     return common::fail(results.error());
   }
-  const bool keep = decide(outcome_of(results.value()[2].get(), st.bare));
+  const bool keep = decide(outcome_of(results.value()[main_index].get(), st.bare));
   if (read_only) return common::unit{};
   auto end = conn.exec_script(keep ? commit_sql : rollback_sql);
   if (!end) {

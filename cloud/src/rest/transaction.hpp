@@ -3,6 +3,8 @@
 // set for row-level security. Reads go to the server in one round trip (libpq pipeline);
 // writes keep the transaction open until the answer is known to be sendable.
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <string>
 
@@ -22,10 +24,34 @@ struct request_settings {
   std::string headers_json;
 };
 
+/// Statements prepared on each pooled connection, keyed by their text. A request shape seen
+/// before skips parsing and planning: its values are parameters, so the text repeats.
+class statement_cache {
+ public:
+  /// At most this many statements are kept per connection; past it, statements run unnamed.
+  static constexpr std::size_t max_per_connection = 512;
+
+  struct slot {
+    std::string name;       // empty: run unnamed
+    bool prepare = false;   // not yet prepared on this connection
+  };
+  slot lookup(PGconn* c, const std::string& text);
+  /// The prepare failed (or its connection is gone): forget the name.
+  void forget(PGconn* c, const std::string& text);
+
+ private:
+  struct per_connection {
+    int backend_pid = 0;  // a reused PGconn address with another backend is a new connection
+    std::unordered_map<std::string, std::string> names;
+  };
+  std::mutex m_mutex;
+  std::unordered_map<const PGconn*, per_connection> m_connections;
+};
+
 /// Runs `st` and hands its outcome to `decide`, which answers whether to commit. Returns the
 /// database error when the statement (or the commit) fails.
 common::result<common::unit, db::pg_error> run_in_transaction(
-    db::connection& conn, const request_settings& settings, const statement& st, bool read_only,
-    const std::function<bool(const outcome&)>& decide);
+    db::connection& conn, statement_cache& cache, const request_settings& settings,
+    const statement& st, bool read_only, const std::function<bool(const outcome&)>& decide);
 
 }  // namespace nerith::rest
