@@ -224,4 +224,59 @@ describe('the writing canvas', () => {
     expect(await page.getByTestId('manuscript-toolbar').count()).toBe(0);
     expect(await page.locator('.chapter-menu-button').count()).toBe(0);
   });
+
+  it('restores a version after keeping the current text as a backup, and previews no markup that could run', async () => {
+    const { page } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Second Thoughts');
+    const client = await signedInClient(app.cloud, writer);
+    const chapter = await client
+      .from('chapters')
+      .insert({
+        project_id: projectId,
+        title: 'Harbour',
+        content: '<h1>Harbour</h1><p>Current draft</p>',
+        order_index: 0,
+        user_id: (await client.auth.getUser()).data.user?.id,
+      })
+      .select('id')
+      .single();
+    expect(chapter.error).toBeNull();
+    const chapterId = String((chapter.data as { id: unknown }).id);
+    const old = '<h1>Harbour</h1><p>Old draft</p><img src="x" onerror="window.__ran = true">';
+    expect(
+      (await client.from('chapter_versions').insert({ chapter_id: chapterId, content: old })).error,
+    ).toBeNull();
+
+    await signInAndOpen(page, writer, projectId);
+    await typeAtEnd(page, 'Unsaved thought');
+    await page.getByRole('button', { name: 'Open the version history of this chapter' }).click();
+    const preview = page.getByTestId('version-preview');
+    await preview.getByText('Old draft').waitFor();
+    expect(await preview.locator('img').count()).toBe(0);
+    await page.getByRole('dialog').getByRole('button', { name: 'Restore', exact: true }).click();
+    await page.getByText('Restore this version?').waitFor();
+    await page
+      .getByRole('dialog')
+      .last()
+      .getByRole('button', { name: 'Restore', exact: true })
+      .click();
+    await page.getByTestId('canvas-toast').getByText('Version restored successfully').waitFor();
+
+    await editorText(page).getByText('Old draft').waitFor();
+    expect(await editorText(page).textContent()).not.toContain('Unsaved thought');
+    expect(
+      await page.evaluate(() => (window as unknown as { __ran?: boolean }).__ran),
+    ).toBeUndefined();
+    expect(await storedContent(writer, projectId)).toEqual([old]);
+    const versions = await client
+      .from('chapter_versions')
+      .select('content')
+      .eq('chapter_id', chapterId)
+      .order('created_at');
+    const contents = (versions.data as { content: string }[]).map((v) => v.content);
+    expect(contents).toHaveLength(2);
+    expect(contents[1]).toContain('Unsaved thought');
+  });
 });
