@@ -59,7 +59,7 @@ beforeAll(async () => {
         { title: 'Alpha', notes: 'first', event_id: eventId, word_goal: 500 },
         { title: 'Beta', word_goal: 100 },
         { title: 'Gamma', notes: 'g, with (punctuation)', layout: { zoom: 2, panel: { side: 'left' } } },
-      ])
+      ], { defaultToNull: false })
       .select('id, title'),
   )) as { id: string; title: string }[];
   const idOf = (t: string): string => projects.find((p) => p.title === t)?.id ?? '';
@@ -70,7 +70,7 @@ beforeAll(async () => {
       { project_id: alpha, title: 'One', order_index: 1, content: 'a' },
       { project_id: alpha, title: 'Three', order_index: 3 },
       { project_id: beta, title: 'Solo', order_index: 0 },
-    ]),
+    ], { defaultToNull: false }),
   );
   await must(alice.client.from('rest_settings').insert({ project_id: alpha, font_size: 12 }));
   await must(alice.client.from('rest_members').insert({ project_id: alpha, user_id: bob.id, role: 'viewer' }));
@@ -319,9 +319,10 @@ describe('row-level security', () => {
     const write = await anon.from('rest_projects').insert({ title: 'anon' });
     expect(write.error?.code).toBe('42501');
     expect(write.status).toBe(401);
-    const goals = await anon.from('rest_goals').select('*');
-    expect(goals.error?.code).toBe('42501');
-    expect(goals.status).toBe(401);
+    // Tables are granted to every role, as on the hosted service: the row rules decide.
+    expect(await must(anon.from('rest_goals').select('*'))).toEqual([]);
+    const update = await anon.from('rest_projects').update({ title: 'anon' }).eq('id', alpha).select();
+    expect(update.data).toEqual([]);
   });
 });
 
