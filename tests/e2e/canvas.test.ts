@@ -97,6 +97,7 @@ describe('the writing canvas', () => {
       '<h1>Chapter 1</h1><p></p><p>The tide came in at dusk.</p>',
     ]);
 
+    await page.getByTestId('manuscript-toolbar').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(ARTIFACTS, 'canvas.png') });
     await page.reload();
     await openCanvas(page);
@@ -255,6 +256,7 @@ describe('the writing canvas', () => {
     const preview = page.getByTestId('version-preview');
     await preview.getByText('Old draft').waitFor();
     expect(await preview.locator('img').count()).toBe(0);
+    await page.screenshot({ path: join(ARTIFACTS, 'canvas-versions.png') });
     await page.getByRole('dialog').getByRole('button', { name: 'Restore', exact: true }).click();
     await page.getByText('Restore this version?').waitFor();
     await page

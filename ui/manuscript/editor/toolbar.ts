@@ -89,8 +89,8 @@ export const TOOLBAR: readonly ToolbarItem[] = [
     isActive: never,
   },
   { id: 'sep-align', separator: true },
-  alignment('left', 'editor.align_left', '⯇'),
+  alignment('left', 'editor.align_left', '⇤'),
   alignment('center', 'editor.align_center', '≡'),
-  alignment('right', 'editor.align_right', '⯈'),
+  alignment('right', 'editor.align_right', '⇥'),
   alignment('justify', 'editor.align_justify', '☰'),
 ];

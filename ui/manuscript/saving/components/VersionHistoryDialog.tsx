@@ -73,7 +73,8 @@ export function VersionHistoryDialog(props: VersionHistoryDialogProps) {
     <Modal
       labelledBy={titleId}
       onDismiss={() => !confirming && props.onClose()}
-      zIndex={9000}
+      // Above the frame's top bar, which sits at 20000.
+      zIndex={30000}
       maxWidth={896}
       className="version-dialog"
     >
@@ -164,7 +165,7 @@ export function VersionHistoryDialog(props: VersionHistoryDialogProps) {
           title={t('editor.versions_confirm_title')}
           message={t('editor.versions_confirm_message')}
           confirmLabel={t('editor.versions_restore')}
-          zIndex={9500}
+          zIndex={30001}
           onConfirm={() => void runRestore()}
           onCancel={() => !restoring && setConfirming(false)}
         />
