@@ -466,6 +466,13 @@ describe('the server', () => {
       expect(((await res.json()) as { code: string }).code).toBe('request_too_large');
     }
     expect((await fetch(`${cloud.url}/auth/v1/health`)).status).toBe(200);
+    // A large body under the limit is read and handled, not refused.
+    const large = await authFetch('/token?grant_type=password', {
+      method: 'POST',
+      body: JSON.stringify({ email: uniqueEmail(), password: 'p'.repeat(3 << 20) }),
+    });
+    expect(large.status).toBe(400);
+    expect(((await large.json()) as { code: string }).code).toBe('invalid_credentials');
   });
 
   it('survives malformed HTTP', async () => {

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,6 +41,9 @@ class session : public std::enable_shared_from_this<session> {
   void read_header() {
     m_parser.emplace();
     m_parser->header_limit(64 * 1024);
+    // The parser compares Content-Length with its limit as soon as the header is complete,
+    // before we know the route; the route's own limit is applied in on_header.
+    m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     m_stream.expires_after(k_idle_timeout);
     http::async_read_header(
         m_stream, m_buffer, *m_parser,
