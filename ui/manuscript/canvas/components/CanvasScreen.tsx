@@ -20,6 +20,8 @@ import {
   deleteChapter,
   fetchProjectChapters,
   fetchProjectForCanvas,
+  importTickOf,
+  useChapterImportTick,
   loadProjectSettings,
   renameChapter,
   saveChapterContent,
@@ -300,6 +302,34 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     // The translation function changes with the language; a reload for that is not wanted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [cloud, projectId, userId, mayCreateFirst, openChapter]);
+
+  // Chapters imported behind the canvas's back: reload the list, keeping the
+  // open chapter. Its pending text is sent first; what the cloud does not
+  // confirm comes back as the recovery offer when the chapter reopens.
+  const importTick = useChapterImportTick((s) => importTickOf(s, projectId));
+  useEffect(() => {
+    if (importTick <= 0) return;
+    let current = true;
+    void (async () => {
+      try {
+        await saverRef.current?.flush(LEAVE_FLUSH_MS);
+        const answer = await fetchProjectChapters(cloud, projectId);
+        if (!current) return;
+        if (answer.error) {
+          console.error('[canvas] no se pudieron recargar los capítulos:', answer.error.message);
+          return;
+        }
+        chaptersRef.current = answer.data;
+        setChapters(answer.data);
+        openChapter(answer.data.find((c) => c.id === openIdRef.current) ?? answer.data[0] ?? null);
+      } catch (error) {
+        console.error('[canvas] error inesperado al recargar los capítulos:', error);
+      }
+    })();
+    return () => {
+      current = false;
+    };
+  }, [cloud, projectId, importTick, openChapter]);
 
   // The open project's chapters, with the open one taken live from the editor.
   useEffect(() => {
