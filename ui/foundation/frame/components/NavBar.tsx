@@ -6,6 +6,7 @@
 import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { clearWorkspaceRouteRecovery } from '../../route-memory';
+import { flushAllChapterSavers } from '../../../manuscript/saving';
 import type { TabDefinition, TabId } from '../tabs';
 import { NavIcon } from './icons';
 
@@ -31,6 +32,9 @@ export async function signOut(
   t: (key: string, values?: Record<string, string>) => string,
 ) {
   try {
+    // The last words go out while the session that owns the rows is still valid;
+    // whatever the cloud does not confirm in time stays in the recovery copy.
+    await flushAllChapterSavers();
     const { error } = await cloud.auth.signOut();
     if (error) window.alert(t('nav.err_sign_out', { message: error.message }));
   } catch {
