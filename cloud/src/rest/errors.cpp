@@ -13,6 +13,7 @@ struct code_status {
 
 // Request errors found before or instead of running SQL.
 constexpr code_status own_codes[] = {
+    {"PGRST002", 503},  // the schema could not be read yet
     {"PGRST100", 400},  // unparsable query string, select, filter or order
     {"PGRST102", 400},  // body is not valid JSON, or rows with different keys
     {"PGRST103", 416},  // offset past the end, or an inverted Range

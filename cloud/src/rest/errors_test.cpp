@@ -19,7 +19,7 @@ TEST(error_table, maps_sqlstates_and_own_codes_to_statuses) {
       {"53300", false, 503}, {"53400", false, 500}, {"40001", false, 500}, {"XX000", false, 500},
       {"28000", false, 403}, {"22P02", false, 400}, {"23502", false, 400}, {"23514", false, 400},
       {"PGRST116", false, 406}, {"PGRST103", false, 416}, {"PGRST201", false, 300},
-      {"PGRST202", false, 404}, {"PGRST205", false, 404}, {"PGRST204", false, 400},
+      {"PGRST202", false, 404}, {"PGRST002", false, 503}, {"PGRST205", false, 404}, {"PGRST204", false, 400},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(status_for_code(c.code, c.anonymous), c.status) << c.code << (c.anonymous ? " anon" : "");
