@@ -4,6 +4,7 @@
 
 #include <boost/asio/post.hpp>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -50,6 +51,14 @@ std::string claims_key(const common::auth_context& c) {
   j.erase("iat");
   if (!j.contains("role")) j["role"] = c.role;
   return j.dump();
+}
+
+// A channel whose token has run out sees nothing until the client sends a fresh one (clients
+// refresh tokens before they expire and pass them on to every open channel).
+bool expired(const common::auth_context& c) {
+  const json j = json::parse(c.claims_json.empty() ? "{}" : c.claims_json, nullptr, false);
+  if (!j.is_object() || !j.contains("exp") || !j["exp"].is_number()) return false;
+  return j["exp"].get<double>() < static_cast<double>(std::time(nullptr));
 }
 
 std::string v1_frame(const std::string& topic, const std::string& event,
@@ -274,6 +283,7 @@ common::result<common::unit, std::string> hub::deliver(const row_change& c) {
   json claims = json::array();
   for (auto& cand : candidates) {
     cand.caller = cand.sub->caller();
+    if (expired(cand.caller)) cand.caller.role.clear();  // not delivered below
     if (!known_role(cand.caller.role)) continue;
     const std::string key = cand.caller.role + "\n" + claims_key(cand.caller);
     if (group_of.emplace(key, roles.size()).second) {

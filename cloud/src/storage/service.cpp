@@ -307,7 +307,11 @@ common::result<target, storage_error> decode_target(const std::string& raw_bucke
 }  // namespace
 
 service::service(db::pool& pool, std::filesystem::path data_dir)
-    : m_pool(pool), m_root(std::move(data_dir) / "storage") {}
+    : m_pool(pool), m_root(std::move(data_dir) / "storage") {
+  // Half-written uploads of an earlier run never got their row; nothing points at them.
+  std::error_code ec;
+  std::filesystem::remove_all(m_root / ".tmp", ec);
+}
 
 std::filesystem::path service::object_file(const std::string& bucket, const std::string& id) const {
   // Two-character fan-out keeps folders small; `bucket` and `id` were both checked already.
