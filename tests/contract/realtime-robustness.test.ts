@@ -6,6 +6,7 @@ import WebSocket from 'ws';
 import { startCloud, type Cloud } from '../harness/cloud';
 
 let cloud: Cloud;
+const FLOOD = 400;
 
 beforeAll(async () => {
   cloud = await startCloud();
@@ -132,7 +133,8 @@ describe('misbehaving clients', () => {
     (slow.ws as unknown as { _socket: { pause(): void; resume(): void } })._socket.pause();
 
     const chunk = 'x'.repeat(256 * 1024);
-    for (let i = 0; i < 200; i += 1) {
+    // Well past the per-socket queue limit (32 MB) plus what the kernel buffers on both sides.
+    for (let i = 0; i < FLOOD; i += 1) {
       const reply = await sender.request('realtime:flood', 'broadcast', {
         type: 'broadcast',
         event: 'chunk',
@@ -148,7 +150,7 @@ describe('misbehaving clients', () => {
       .filter((f) => f.event === 'broadcast')
       .map((f) => (f.payload.payload as { i: number }).i);
     expect(got).toEqual([...Array(got.length).keys()]);
-    expect(got.length).toBeLessThan(200);
+    expect(got.length).toBeLessThan(FLOOD);
     expect(await sender.heartbeat()).toBe('ok');
     sender.ws.close();
     steady.ws.close();
