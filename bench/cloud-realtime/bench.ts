@@ -40,7 +40,7 @@ async function subscriber(
   url: string,
   anonKey: string,
   token: string,
-  onRow: (id: number) => void,
+  onRow: (key: string) => void,
 ): Promise<WebSocket> {
   const ws = new WebSocket(
     `${url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${anonKey}&vsn=1.0.0`,
@@ -53,11 +53,11 @@ async function subscriber(
   ws.on('message', (data) => {
     const msg = JSON.parse(data.toString()) as {
       event: string;
-      payload: { data?: { record?: { id: number } } };
+      payload: { data?: { record?: { body: string } } };
     };
     if (msg.event === 'system') joined = true;
     if (msg.event === 'postgres_changes' && msg.payload.data?.record)
-      onRow(msg.payload.data.record.id);
+      onRow(msg.payload.data.record.body);
   });
   ws.send(
     JSON.stringify({
@@ -94,7 +94,7 @@ async function main(): Promise<void> {
       grant select on public.bench_rows to authenticated;
       alter publication supabase_realtime add table public.bench_rows;
       create or replace function public.bench_notify() returns trigger language plpgsql as $$
-      begin perform pg_notify('bench_raw', new.id::text); return null; end $$;
+      begin perform pg_notify('bench_raw', new.body); return null; end $$;
       create trigger bench_raw after insert on public.bench_rows for each row execute function public.bench_notify();`);
 
     const auth = createClient(cloud.url, cloud.anonKey, {
@@ -109,10 +109,10 @@ async function main(): Promise<void> {
     const token = signUp.data.session?.access_token;
     if (!userId || !token) throw new Error(`sign-up failed: ${signUp.error?.message}`);
 
-    const sent = new Map<number, number>();
+    const sent = new Map<string, number>();
     let rawLatencies: number[] = [];
     listener.on('notification', (n) => {
-      const t0 = sent.get(Number(n.payload));
+      const t0 = sent.get(n.payload ?? '');
       if (t0 !== undefined) rawLatencies.push(performance.now() - t0);
     });
     await listener.query('listen bench_raw');
@@ -127,8 +127,8 @@ async function main(): Promise<void> {
       const sockets: WebSocket[] = [];
       for (let i = 0; i < count; i += 1) {
         sockets.push(
-          await subscriber(cloud.url, cloud.anonKey, token, (id) => {
-            const t0 = sent.get(id);
+          await subscriber(cloud.url, cloud.anonKey, token, (key) => {
+            const t0 = sent.get(key);
             if (t0 !== undefined) cloudLatencies.push(performance.now() - t0);
             received += 1;
           }),
@@ -141,12 +141,14 @@ async function main(): Promise<void> {
         received = 0;
         const rows = phase === 'warm' ? 20 : ROWS;
         for (let i = 0; i < rows; i += 1) {
-          const { rows: r } = await admin.query<{ id: string }>(
-            'insert into public.bench_rows (user_id, body) values ($1, $2) returning id',
-            [userId, `row ${i}`],
-          );
-          // The INSERT has committed (autocommit) when the answer arrives.
-          sent.set(Number(r[0]!.id), performance.now());
+          // The clock starts before the INSERT is sent: NOTIFY can overtake the INSERT's own answer.
+          // The round trip is the same for both paths, so the ratio stays fair.
+          const key = `${count}-${phase}-${i}`;
+          sent.set(key, performance.now());
+          await admin.query('insert into public.bench_rows (user_id, body) values ($1, $2)', [
+            userId,
+            key,
+          ]);
           await new Promise((res) => setTimeout(res, GAP_MS));
         }
         await until(() => received >= rows * count && rawLatencies.length >= rows);
