@@ -126,8 +126,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
     if (m_queue.size() + 1 > lim.queue_frames || m_queued_bytes + frame->size() > lim.queue_bytes) {
       // This client reads slower than its channels produce: drop it rather than let its
       // backlog grow without end. It reconnects and joins again when it can keep up.
-      m_queue.clear();
-      m_queued_bytes = 0;
+      drop_queue();
       close_with(websocket::close_code::try_again_later, "slow consumer");
       return;
     }
@@ -151,8 +150,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   void on_write(beast::error_code ec, std::size_t) {
     m_writing = false;
     if (ec) {
-      m_queue.clear();
-      m_queued_bytes = 0;
+      drop_queue();
       finish();
       return;
     }
@@ -161,6 +159,20 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
       m_queue.pop_front();
     }
     flush();
+  }
+
+  // Forgets the queued frames. The frame being written stays: Beast reads its bytes until the
+  // write completes, and the queue may hold the last reference to them.
+  void drop_queue() {
+    if (m_writing && !m_queue.empty()) {
+      auto in_flight = std::move(m_queue.front());
+      m_queue.clear();
+      m_queued_bytes = in_flight.first->size();
+      m_queue.push_back(std::move(in_flight));
+    } else {
+      m_queue.clear();
+      m_queued_bytes = 0;
+    }
   }
 
   // Closes after whatever is being written now; queued frames still go out first unless the
@@ -197,8 +209,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   void finish() {
     if (m_finished) return;
     m_finished = true;
-    m_queue.clear();
-    m_queued_bytes = 0;
+    drop_queue();
     if (m_client) m_client->on_closed();
   }
 
