@@ -6,7 +6,11 @@ import { createTextService } from '../../../foundation/i18n';
 import { NOTIFICATION_PREFERENCES_KEY, useNotificationPreferences } from '../preferences';
 import { SettingsPanel, type SettingsPanelProps } from './SettingsPanel';
 
-function fakeCloud(updateUser = vi.fn(async () => ({ data: { user: null }, error: null }))) {
+type UpdateResult = { data: { user: null }; error: { message: string } | null };
+
+function fakeCloud(
+  updateUser = vi.fn(async (): Promise<UpdateResult> => ({ data: { user: null }, error: null })),
+) {
   const auth = {
     getUser: async () => ({
       data: { user: { email: 'ana@example.com', user_metadata: { username: 'Ana Writer' } } },
@@ -113,7 +117,10 @@ describe('account pane', () => {
 
   it('shows the service message when the change is refused and keeps the fields', async () => {
     const { cloud } = fakeCloud(
-      vi.fn(async () => ({ data: { user: null }, error: { message: 'Password is too weak' } })),
+      vi.fn(async (): Promise<UpdateResult> => ({
+        data: { user: null },
+        error: { message: 'Password is too weak' },
+      })),
     );
     await openAccount({ cloud });
     fireEvent.click(screen.getByRole('button', { name: 'Change password' }));
