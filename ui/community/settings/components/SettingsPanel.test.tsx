@@ -57,7 +57,7 @@ describe('settings panel', () => {
     ['owner of a project', { projectId: 'p1', ownsProject: true }],
   ])('on the %s it offers the carried panes and opens on General Preferences', (_n, props) => {
     renderPanel(props);
-    expect(tabLabels()).toEqual(['General Preferences', 'Account']);
+    expect(tabLabels()).toEqual(['General Preferences', 'Account', 'Contact']);
     expect(
       screen.getByRole('tab', { name: 'General Preferences' }).getAttribute('aria-selected'),
     ).toBe('true');
@@ -145,5 +145,40 @@ describe('account pane', () => {
     await waitFor(() => expect(onSignOut).toHaveBeenCalledTimes(1));
     expect(onClose).toHaveBeenCalledTimes(closes);
     if (!ok) expect(button.disabled).toBe(false);
+  });
+});
+
+describe('contact pane', () => {
+  function contactCloud() {
+    const insert = vi.fn(async () => ({ error: null }));
+    const cloud = {
+      auth: { getUser: async () => ({ data: { user: { id: 'u1' } } }) },
+      from: () => ({ insert }),
+    } as unknown as SupabaseClient;
+    return { cloud, insert };
+  }
+
+  it('refuses a blank subject with a message and keeps what was typed', async () => {
+    const { cloud, insert } = contactCloud();
+    renderPanel({ cloud });
+    fireEvent.click(screen.getByRole('tab', { name: 'Contact' }));
+    fireEvent.change(screen.getByLabelText('Message'), { target: { value: 'It crashed' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Send message' }));
+    await screen.findByText('Please fill in the subject and message.');
+    expect(insert).not.toHaveBeenCalled();
+    expect((screen.getByLabelText('Message') as HTMLTextAreaElement).value).toBe('It crashed');
+  });
+
+  it('clears the form after a ticket is filed', async () => {
+    const { cloud, insert } = contactCloud();
+    renderPanel({ cloud });
+    fireEvent.click(screen.getByRole('tab', { name: 'Contact' }));
+    fireEvent.change(screen.getByLabelText('Subject'), { target: { value: 'Export' } });
+    fireEvent.change(screen.getByLabelText('Message'), { target: { value: 'It crashed' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Send message' }));
+    await screen.findByText('Your message was sent successfully.');
+    expect(insert).toHaveBeenCalledTimes(1);
+    expect((screen.getByLabelText('Subject') as HTMLInputElement).value).toBe('');
+    expect((screen.getByLabelText('Message') as HTMLTextAreaElement).value).toBe('');
   });
 });

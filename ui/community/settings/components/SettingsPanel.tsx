@@ -10,11 +10,12 @@ import { Modal } from '../../../foundation/dialogs';
 import { useSocialMenuPreferences } from '../../dashboard/preferences';
 import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } from '../tabs';
 import { AccountPane } from './AccountPane';
+import { ContactPane } from './ContactPane';
 import { GeneralPane } from './GeneralPane';
 import '../settings.css';
 
 /** Panes carried by this build; the others are hosted once they exist. */
-export const AVAILABLE_PANES: readonly SettingsTabId[] = ['preferencias', 'usuario'];
+export const AVAILABLE_PANES: readonly SettingsTabId[] = ['preferencias', 'usuario', 'contacto'];
 
 export interface SettingsPanelProps {
   cloud: SupabaseClient;
@@ -108,6 +109,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
           {active === 'usuario' ? (
             <AccountPane cloud={props.cloud} email={props.email} onSignOut={signOut} />
           ) : null}
+          {active === 'contacto' ? <ContactPane cloud={props.cloud} /> : null}
         </div>
       </div>
     </Modal>
