@@ -85,7 +85,7 @@ describe('session and route memory across reloads', () => {
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.locator('#nerith-language-select').selectOption('es');
     await page.getByRole('heading', { name: 'Ajustes' }).waitFor();
-    await page.getByRole('button', { name: 'Cerrar', exact: true }).click();
+    await page.getByRole('button', { name: 'Cerrar ajustes', exact: true }).click();
     await page.reload();
     await waitForShell(page);
     await page.getByRole('heading', { name: 'Mis proyectos' }).waitFor();
