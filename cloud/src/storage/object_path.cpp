@@ -1,17 +1,13 @@
 #include "storage/object_path.hpp"
 
+#include <utility>
 #include <vector>
+
+#include "common/query_string.hpp"
 
 namespace nerith::storage {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Overlong forms and surrogates are refused so that two byte strings never name one key.
 bool valid_utf8(std::string_view s) {
@@ -55,23 +51,10 @@ bool valid_utf8(std::string_view s) {
 }  // namespace
 
 common::result<std::string, std::string> percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out.push_back(in[i]);
-      continue;
-    }
-    if (i + 2 >= in.size()) {
-      return common::fail(std::string("broken percent escape"));
-    }
-    const int hi = hex_value(in[i + 1]);
-    const int lo = hex_value(in[i + 2]);
-    if (hi < 0 || lo < 0) return common::fail(std::string("broken percent escape"));
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
+  // Object names keep '+' as itself: only query strings use it for a space.
+  auto decoded = common::percent_decode(in, /*plus_is_space=*/false);
+  if (!decoded) return common::fail(std::string("broken percent escape"));
+  return std::move(*decoded);
 }
 
 common::result<std::string, std::string> check_bucket_id(std::string_view id) {
