@@ -15,7 +15,8 @@ import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { startCloud } from '../../harness/cloud';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
-export const UI_DIST = join(ROOT, 'build/ui-dist');
+// A developer working beside others builds the page into a folder of their own.
+export const UI_DIST = process.env.NERITH_UI_DIST ?? join(ROOT, 'build/ui-dist');
 export const ARTIFACTS = join(ROOT, 'build/test-artifacts/e2e');
 
 export type Cloud = Awaited<ReturnType<typeof startCloud>>;
