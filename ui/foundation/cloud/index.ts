@@ -2,3 +2,4 @@
 export { cloudClient, cloudConfig, requireCloud } from './client';
 export { resolveCloudConfig, type CloudConfig } from './config';
 export type { SupabaseClient, Session, User, AuthChangeEvent } from '@supabase/supabase-js';
+export { removeStoredFile, storedFileOf, type StoredFile } from './storedFiles';
