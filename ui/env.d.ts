@@ -7,5 +7,6 @@ interface ImportMetaEnv {
   readonly NERITH_YOUTUBE_KEY: string;
   readonly NERITH_MAKER_WEB: string;
   readonly NERITH_MAKER_SUPPORT: string;
+  readonly NERITH_MAKER_MANAGEMENT: string;
   readonly NERITH_MAKER_SOCIAL: string;
 }
