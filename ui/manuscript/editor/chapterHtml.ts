@@ -42,8 +42,23 @@ export function unwrapPages(content: string): string {
   return text.trim() || EMPTY_DOCUMENT;
 }
 
+// The canvas asks for the open chapter's document on every render, and the
+// answer takes a full parse of the chapter. The last few answers are kept;
+// the stored texts are compared as they are (most often the very same string).
+const REMEMBERED_HEADINGS = 8;
+const rememberedHeadings: { content: string; title: string; html: string }[] = [];
+
 /** The document the editor shows: the content with its title in a leading `h1`. */
 export function withTitleHeading(content: string, title: string): string {
+  const known = rememberedHeadings.find((e) => e.content === content && e.title === title);
+  if (known) return known.html;
+  const html = buildTitleHeading(content, title);
+  rememberedHeadings.unshift({ content, title, html });
+  rememberedHeadings.length = Math.min(rememberedHeadings.length, REMEMBERED_HEADINGS);
+  return html;
+}
+
+function buildTitleHeading(content: string, title: string): string {
   const body = parseBody(unwrapPages(content));
   const headingText = title.trim() || UNTITLED_HEADING;
   const first = body.firstElementChild;

@@ -1,6 +1,12 @@
 // The chapter editor: the document model, its stored HTML rules, the page
-// typography and the formatting toolbar.
-export { ChapterEditor, type ChapterEditorProps } from './components/ChapterEditor';
+// typography, the formatting toolbar and the context menu.
+export {
+  ChapterEditor,
+  type ChapterEditorProps,
+  type EditorChange,
+  type InputGuard,
+} from './components/ChapterEditor';
+export { documentHtml, lazyDocumentHtml } from './documentHtml';
 export { Toolbar } from './components/Toolbar';
 export { titleFromContent, unwrapPages, withTitleHeading, UNTITLED_HEADING } from './chapterHtml';
 export { chapterExtensions } from './schema';

@@ -5,11 +5,22 @@
 // retries a failed save with growing pauses while the chapter stays open, and
 // lets the canvas flush everything before it switches chapters or goes away.
 // It holds no React state, so the rules can be exercised with fake timers.
+//
+// A change may hand over a reader instead of the text: a long chapter costs
+// tens of milliseconds to serialise, and most keystrokes are followed by
+// another before anything needs the text. The reader is called only when the
+// text is sent or copied locally, at most once for each change.
 
 import { clearRecovery, writeRecovery, type RecoveryStorage } from './recovery';
 
 /** Pause after the last change before the chapter is written. */
 export const AUTOSAVE_DELAY_MS = 500;
+
+/**
+ * While the writer types without a pause nothing is sent; the local copy is
+ * still brought up to date this often, so a crash loses at most this much.
+ */
+export const RECOVERY_MAX_WAIT_MS = 5000;
 
 /** Pauses between attempts after a failed save; the last one repeats. */
 export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 5000, 10000, 30000];
@@ -18,6 +29,9 @@ export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 5000, 10000, 3000
 export interface SaveAnswer {
   error: { message: string } | null;
 }
+
+/** A chapter's whole HTML, or a reader that makes it when it is needed. */
+export type ChapterText = string | (() => string);
 
 /** Writes one chapter's whole HTML; it derives and sends the title itself. */
 export type ChapterSaveFn = (chapterId: string, html: string) => Promise<SaveAnswer>;
@@ -42,6 +56,7 @@ export interface ChapterSaverOptions {
   userId: string;
   storage: RecoveryStorage | null;
   delayMs?: number;
+  recoveryMaxWaitMs?: number;
   retryDelaysMs?: readonly number[];
   now?: () => number;
   /** Save states of the open chapter only; a chapter left behind saves quietly. */
@@ -53,8 +68,8 @@ export interface ChapterSaverOptions {
 export interface ChapterSaver {
   /** Makes a chapter the open one (or none). Text still pending elsewhere keeps being saved. */
   open(chapterId: string | null): void;
-  /** The writer changed the open chapter; `html` is its whole document. */
-  change(html: string): void;
+  /** The writer changed the open chapter; `text` is its whole document. */
+  change(text: ChapterText): void;
   /**
    * Sends the open chapter's pending text now. Resolves true once the cloud
    * holds the latest text (or nothing was pending), false when the save
@@ -70,18 +85,43 @@ export interface ChapterSaver {
   /** Whether the open chapter has text the cloud has not confirmed. */
   hasUnsaved(): boolean;
   /**
+   * Writes the local copy of every unconfirmed text now, synchronously: the
+   * page is closing and may not live to see a request answered.
+   */
+  keepLocally(): void;
+  /**
    * The canvas is going away: timers off, and whatever is pending is sent
    * one last time. Text the cloud does not confirm stays in its recovery copy.
    */
   dispose(): void;
 }
 
+interface TextSource {
+  read(): string;
+}
+
+/** A change's text, read at most once. */
+function sourceOf(text: ChapterText): TextSource {
+  if (typeof text === 'string') return { read: () => text };
+  let html: string | null = null;
+  return {
+    read: () => {
+      html ??= text();
+      return html;
+    },
+  };
+}
+
 interface ChapterEntry {
-  /** The newest text the cloud has not confirmed, or null. */
-  pending: string | null;
+  /** The newest change the cloud has not confirmed, or null. */
+  pending: TextSource | null;
   inFlight: Promise<boolean> | null;
-  /** The text of the request in flight. */
-  sending: string | null;
+  /** The change whose text the request in flight carries. */
+  sending: TextSource | null;
+  /** The change whose text the recovery copy holds. */
+  copied: TextSource | null;
+  /** When the pending change was made. */
+  changedAt: number;
   attempts: number;
 }
 
@@ -111,18 +151,27 @@ function withTimeout(work: Promise<boolean>, timeoutMs: number | undefined): Pro
 
 export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
   const delayMs = options.delayMs ?? AUTOSAVE_DELAY_MS;
+  const recoveryMaxWait = options.recoveryMaxWaitMs ?? RECOVERY_MAX_WAIT_MS;
   const retryDelays = options.retryDelaysMs ?? RETRY_DELAYS_MS;
   const now = options.now ?? Date.now;
   const entries = new Map<string, ChapterEntry>();
   let openId: string | null = null;
   let debounce: Timer | null = null;
   let retry: Timer | null = null;
+  let copyTimer: Timer | null = null;
   let disposed = false;
 
   const entryOf = (chapterId: string): ChapterEntry => {
     let entry = entries.get(chapterId);
     if (!entry) {
-      entry = { pending: null, inFlight: null, sending: null, attempts: 0 };
+      entry = {
+        pending: null,
+        inFlight: null,
+        sending: null,
+        copied: null,
+        changedAt: 0,
+        attempts: 0,
+      };
       entries.set(chapterId, entry);
     }
     return entry;
@@ -135,8 +184,22 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
   const stopTimers = () => {
     if (debounce !== null) clearTimeout(debounce);
     if (retry !== null) clearTimeout(retry);
+    if (copyTimer !== null) clearTimeout(copyTimer);
     debounce = null;
     retry = null;
+    copyTimer = null;
+  };
+
+  /** Brings the chapter's recovery copy up to its newest unconfirmed text. */
+  const copyLocally = (chapterId: string, entry: ChapterEntry) => {
+    const source = entry.pending;
+    if (source === null || entry.copied === source) return;
+    entry.copied = source;
+    writeRecovery(options.storage, options.userId, {
+      chapterId,
+      html: source.read(),
+      changedAt: entry.changedAt,
+    });
   };
 
   const planRetry = (chapterId: string, entry: ChapterEntry): number | null => {
@@ -167,8 +230,12 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
         return send(chapterId);
       });
     }
-    const html = entry.pending;
-    if (html === null) return Promise.resolve(true);
+    const source = entry.pending;
+    if (source === null) return Promise.resolve(true);
+    // The copy goes first: if the page dies during the request, it is all
+    // that is left of the text.
+    copyLocally(chapterId, entry);
+    const html = source.read();
     report(chapterId, { kind: 'saving' });
     const attempt = (async (): Promise<boolean> => {
       let failure: SaveState | null = null;
@@ -200,9 +267,14 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
         return false;
       }
       entry.attempts = 0;
-      if (entry.pending === html) {
+      if (entry.pending === source) {
         entry.pending = null;
+        entry.copied = null;
         clearRecovery(options.storage, options.userId, chapterId);
+      } else {
+        // Newer text arrived during the request; the copy must not stay
+        // behind the cloud's.
+        copyLocally(chapterId, entry);
       }
       // The answer for a chapter the writer has left changes nothing on screen.
       if (chapterId === openId && !disposed) {
@@ -212,7 +284,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       return entry.pending === null;
     })();
     entry.inFlight = attempt;
-    entry.sending = html;
+    entry.sending = source;
     return attempt;
   };
 
@@ -224,25 +296,36 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       // Text of the chapter being left that nobody flushed still goes out.
       if (left && left !== chapterId && entries.get(left)?.pending != null) void send(left);
     },
-    change(html) {
+    change(text) {
       if (disposed || openId === null) return;
       const chapterId = openId;
       const entry = entryOf(chapterId);
-      entry.pending = html;
-      writeRecovery(options.storage, options.userId, { chapterId, html, changedAt: now() });
-      stopTimers();
+      entry.pending = sourceOf(text);
+      entry.changedAt = now();
+      if (debounce !== null) clearTimeout(debounce);
+      if (retry !== null) clearTimeout(retry);
+      retry = null;
       debounce = setTimeout(() => {
         debounce = null;
         if (chapterId === openId) void send(chapterId);
       }, delayMs);
+      // The copy timer is not restarted by each keystroke, so it fires
+      // during a long run of typing too.
+      copyTimer ??= setTimeout(() => {
+        copyTimer = null;
+        if (chapterId === openId) copyLocally(chapterId, entry);
+      }, recoveryMaxWait);
     },
     flush(timeoutMs) {
       stopTimers();
       if (openId === null) return Promise.resolve(true);
+      const entry = entries.get(openId);
+      if (entry) copyLocally(openId, entry);
       return withTimeout(send(openId), timeoutMs);
     },
     flushAll(timeoutMs) {
       stopTimers();
+      saver.keepLocally();
       const ids = [...entries.entries()]
         .filter(([, entry]) => entry.pending !== null || entry.inFlight !== null)
         .map(([id]) => id);
@@ -256,7 +339,10 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
     },
     discard(chapterId) {
       const entry = entries.get(chapterId);
-      if (entry) entry.pending = null;
+      if (entry) {
+        entry.pending = null;
+        entry.copied = null;
+      }
       if (chapterId === openId) stopTimers();
       clearRecovery(options.storage, options.userId, chapterId);
     },
@@ -264,6 +350,9 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       if (openId === null) return false;
       const entry = entries.get(openId);
       return !!entry && (entry.pending !== null || entry.inFlight !== null);
+    },
+    keepLocally() {
+      for (const [chapterId, entry] of entries) copyLocally(chapterId, entry);
     },
     dispose() {
       if (disposed) return;

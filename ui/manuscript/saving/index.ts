@@ -2,6 +2,7 @@
 // the local recovery copy of text the cloud has not confirmed yet.
 export {
   AUTOSAVE_DELAY_MS,
+  RECOVERY_MAX_WAIT_MS,
   RETRY_DELAYS_MS,
   createChapterSaver,
   flushAllChapterSavers,
@@ -9,6 +10,7 @@ export {
 export type {
   ChapterSaveFn,
   ChapterSaver,
+  ChapterText,
   ChapterSaverOptions,
   SaveAnswer,
   SaveState,

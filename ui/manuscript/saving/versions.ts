@@ -3,6 +3,7 @@
 // change after each fifteen-minute span. A chapter opened and left untouched
 // gets none, and the same text is never stored twice in a row.
 import type { SupabaseClient } from '@supabase/supabase-js';
+import type { ChapterText } from './chapterSaver';
 
 /** Writing time between two interval snapshots of one chapter. */
 export const VERSION_INTERVAL_MS = 900_000;
@@ -40,10 +41,13 @@ interface SnapshotState {
 export interface VersionKeeper {
   /** A chapter became the open one, showing `content`; its first span starts now. */
   markOpened(chapterId: string, content: string): void;
-  /** The writer changed the chapter; stores a version once a span has passed. */
-  trackActivity(chapterId: string, html: string): Promise<void>;
+  /**
+   * The writer changed the chapter; stores a version once a span has passed.
+   * Called on every keystroke, so a reader is read only when a span is over.
+   */
+  trackActivity(chapterId: string, text: ChapterText): Promise<void>;
   /** The writer leaves the chapter; stores a version when its text changed. */
-  snapshotOnClose(chapterId: string, html: string): Promise<void>;
+  snapshotOnClose(chapterId: string, text: ChapterText): Promise<void>;
 }
 
 export function createVersionKeeper(options: VersionKeeperOptions): VersionKeeper {
@@ -60,11 +64,14 @@ export function createVersionKeeper(options: VersionKeeperOptions): VersionKeepe
     return state;
   };
 
-  const snapshot = async (chapterId: string, html: string, reason: 'interval' | 'close') => {
+  const snapshot = async (chapterId: string, text: ChapterText, reason: 'interval' | 'close') => {
     if (!options.isEditable()) return;
     const state = stateOf(chapterId);
-    if (state.busy || html === state.content) return;
+    if (state.busy) return;
+    // The cheap test first: most keystrokes fall inside a span.
     if (reason === 'interval' && now() - state.at < interval) return;
+    const html = typeof text === 'string' ? text : text();
+    if (html === state.content) return;
     state.busy = true;
     try {
       const answer = await options.insert(chapterId, html);

@@ -1,1 +1,7 @@
 export { countWords } from './wordCount';
+export {
+  countDocumentWords,
+  joinStretches,
+  stretchOfHtml,
+  type WordStretch,
+} from './documentWords';

@@ -32,10 +32,12 @@ import {
   type ChapterRecord,
   type ChapterStatus,
 } from '../../records';
-import { countWords } from '../../words';
+import { countDocumentWords, countWords } from '../../words';
 import {
   ChapterEditor,
+  documentHtml,
   Toolbar,
+  type EditorChange,
   pageStyle,
   titleFromContent,
   withTitleHeading,
@@ -51,6 +53,7 @@ import {
   VersionHistoryDialog,
   type ChapterVersion,
   type ChapterSaver,
+  type ChapterText,
   type VersionKeeper,
   type RecoveryEntry,
   type SaveState,
@@ -120,7 +123,8 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     () =>
       createRecountThrottle(() => {
         const current = editorRef.current;
-        setLiveCount(current ? countWords(current.getHTML()) : 0);
+        // Counted per block and remembered, so only what changed is counted again.
+        setLiveCount(current ? countDocumentWords(current.state.doc) : 0);
       }),
     [],
   );
@@ -154,7 +158,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   const saverRef = useRef<ChapterSaver | null>(null);
   const keeperRef = useRef<VersionKeeper | null>(null);
   /** The open chapter's text after the writer's last change; null while unchanged. */
-  const lastHtmlRef = useRef<string | null>(null);
+  const lastHtmlRef = useRef<ChapterText | null>(null);
   useEffect(() => {
     const keeper = createVersionKeeper({
       insert: (chapterId, content) => insertChapterVersion(cloud, chapterId, content),
@@ -333,7 +337,8 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
 
   // The open project's chapters, with the open one taken live from the editor.
   useEffect(() => {
-    const live = editorRef.current?.getHTML();
+    const doc = editorRef.current?.state.doc;
+    const live = doc ? documentHtml(doc) : undefined;
     useOpenProjectChapters.getState().setChaptersForProject(
       projectId,
       chapters.map((c) => ({
@@ -344,13 +349,15 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     );
   }, [chapters, openId, liveCount, projectId]);
 
+  // Runs on every keystroke: the text is handed on as a reader, made only
+  // when a save, a local copy or a version actually needs it.
   const onEditorChange = useCallback(
-    (html: string) => {
+    (change: EditorChange) => {
       if (!editableRef.current) return;
-      saverRef.current?.change(html);
-      lastHtmlRef.current = html;
+      saverRef.current?.change(change.html);
+      lastHtmlRef.current = change.html;
       const id = openIdRef.current;
-      if (id) void keeperRef.current?.trackActivity(id, html);
+      if (id) void keeperRef.current?.trackActivity(id, change.html);
       recount.schedule();
     },
     [recount],
@@ -359,7 +366,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   const onEditorReady = useCallback((instance: Editor | null) => {
     editorRef.current = instance;
     setEditor(instance);
-    if (instance) setLiveCount(countWords(instance.getHTML()));
+    if (instance) setLiveCount(countDocumentWords(instance.state.doc));
   }, []);
 
   /** Opening another chapter saves the open one first; a failed save keeps the writer where they are. */

@@ -1,10 +1,33 @@
 /** The rich-text area on the manuscript sheet, built for one chapter. */
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { EditorContent, useEditor, type Editor } from '@tiptap/react';
+import type { Node as DocNode, Slice } from '@tiptap/pm/model';
+import { Selection } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { chapterExtensions } from '../schema';
 import { spellcheckAttributes } from '../pageStyle';
+import { lazyDocumentHtml } from '../documentHtml';
+import { ContextMenu } from './ContextMenu';
 import '../fonts';
 import './editor.css';
+
+/**
+ * One change of the writer's. The document is handed over as it is; its HTML
+ * is made only when someone asks, because serialising a long chapter on
+ * every keystroke would cost more than the keystroke itself.
+ */
+export interface EditorChange {
+  /** The document after the change; immutable, so it can be kept and read later. */
+  doc: DocNode;
+  /** Its stored HTML, serialised on the first call. */
+  html(): string;
+}
+
+/** Limits on what the writer may add (an event's word cap); false refuses the key or the paste. */
+export interface InputGuard {
+  allowKey(event: KeyboardEvent): boolean;
+  allowPaste(text: string): boolean;
+}
 
 export interface ChapterEditorProps {
   /** The document to show, title heading included; read once, when the editor is built. */
@@ -12,30 +35,84 @@ export interface ChapterEditorProps {
   editable: boolean;
   spellcheck: boolean;
   placeholder: string;
-  /** Every change made by the writer, with the whole document. */
-  onChange(html: string): void;
+  /** Every change made by the writer. */
+  onChange(change: EditorChange): void;
   /** The editor is built; null when it goes away. */
   onReady(editor: Editor | null): void;
+  inputGuard?: InputGuard;
+}
+
+interface MenuPlace {
+  x: number;
+  y: number;
+}
+
+/** The plain text of a paste, as the guard judges it. */
+function pastedText(event: ClipboardEvent | DragEvent, slice: Slice): string {
+  const data = 'clipboardData' in event ? event.clipboardData : event.dataTransfer;
+  const text = data?.getData('text/plain');
+  return text || slice.content.textBetween(0, slice.content.size, '\n', '\n');
 }
 
 /**
  * The editor is rebuilt (the parent changes its key) whenever another chapter
  * opens, so the content is read only at construction and a document replaced
- * from outside never counts as the writer's edit.
+ * from outside never counts as the writer's edit. The context menu belongs to
+ * the editor, so it goes away with it when the chapter changes.
  */
 export function ChapterEditor(props: ChapterEditorProps) {
   const latest = useRef(props);
   latest.current = props;
+  const [menu, setMenu] = useState<MenuPlace | null>(null);
+  /** Set while the context menu pastes text the guard has already allowed. */
+  const guardPassed = useRef(false);
+
   const editor = useEditor({
     extensions: chapterExtensions({ placeholder: props.placeholder }),
     content: props.initialHtml,
     editable: props.editable,
     editorProps: {
       attributes: { class: 'manuscript-text', ...spellcheckAttributes(props.spellcheck) },
+      handleKeyDown: (_view: EditorView, event: KeyboardEvent) => {
+        const guard = latest.current.inputGuard;
+        if (!guard || guard.allowKey(event)) return false;
+        event.preventDefault();
+        return true;
+      },
+      handlePaste: (_view: EditorView, event: ClipboardEvent, slice: Slice) => {
+        if (guardPassed.current) return false;
+        const guard = latest.current.inputGuard;
+        if (!guard || guard.allowPaste(pastedText(event, slice))) return false;
+        event.preventDefault();
+        return true;
+      },
+      // Text dragged in adds words just like a paste does.
+      handleDrop: (_view: EditorView, event: DragEvent, slice: Slice, moved: boolean) => {
+        const guard = latest.current.inputGuard;
+        if (moved || !guard || guard.allowPaste(pastedText(event, slice))) return false;
+        event.preventDefault();
+        return true;
+      },
+      handleDOMEvents: {
+        contextmenu: (view: EditorView, event: MouseEvent) => {
+          event.preventDefault();
+          // A secondary click away from the selection moves the caret there,
+          // as a click would; inside the selection it keeps it for the menu.
+          const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+          const { from, to } = view.state.selection;
+          if (at && (at.pos < from || at.pos > to)) {
+            const caret = Selection.near(view.state.doc.resolve(at.pos));
+            view.dispatch(view.state.tr.setSelection(caret));
+          }
+          setMenu({ x: event.clientX, y: event.clientY });
+          return true;
+        },
+      },
     },
     onUpdate: ({ editor: current, transaction }) => {
       if (!transaction.docChanged) return;
-      latest.current.onChange(current.getHTML());
+      const doc = current.state.doc;
+      latest.current.onChange({ doc, html: lazyDocumentHtml(doc) });
     },
   });
 
@@ -53,10 +130,42 @@ export function ChapterEditor(props: ChapterEditorProps) {
     if (!editor) return;
     editor.setOptions({
       editorProps: {
+        ...editor.options.editorProps,
         attributes: { class: 'manuscript-text', ...spellcheckAttributes(props.spellcheck) },
       },
     });
   }, [editor, props.spellcheck]);
 
-  return <EditorContent editor={editor} data-testid="chapter-editor" />;
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  /** The context menu's paste: refused on a read-only page, and judged by the guard. */
+  const pasteFromMenu = useCallback(
+    (text: string): boolean => {
+      if (!editor || !editor.isEditable) return false;
+      const guard = latest.current.inputGuard;
+      if (guard && !guard.allowPaste(text)) return false;
+      guardPassed.current = true;
+      try {
+        return editor.view.pasteText(text);
+      } finally {
+        guardPassed.current = false;
+      }
+    },
+    [editor],
+  );
+
+  return (
+    <>
+      <EditorContent editor={editor} data-testid="chapter-editor" />
+      {editor && menu && (
+        <ContextMenu
+          editor={editor}
+          x={menu.x}
+          y={menu.y}
+          paste={pasteFromMenu}
+          onClose={closeMenu}
+        />
+      )}
+    </>
+  );
 }
