@@ -304,3 +304,51 @@ describe('recovery copies', () => {
     expect(cloud.calls).toHaveLength(1);
   });
 });
+
+describe('text handed over as a reader', () => {
+  // A reader stands for the editor's document: it counts how often the
+  // (expensive) serialisation really happens.
+  function reader(html: string) {
+    const read = vi.fn(() => html);
+    return read;
+  }
+
+  it('reads nothing while the writer types and reads the last change once when saving', async () => {
+    const { cloud, saver, storage } = setup();
+    saver.open('c1');
+    const readers = ['<p>a</p>', '<p>ab</p>', '<p>abc</p>'].map(reader);
+    for (const read of readers) {
+      saver.change(read);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(readers.map((r) => r.mock.calls.length)).toEqual([0, 0, 0]);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(cloud.calls.map((c) => c.html)).toEqual(['<p>abc</p>']);
+    // Sent and copied locally from one reading.
+    expect(readers.map((r) => r.mock.calls.length)).toEqual([0, 0, 1]);
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>abc</p>');
+  });
+
+  it('keeps the local copy current during a long run of typing without a pause', async () => {
+    const { cloud, saver, storage } = setup();
+    saver.open('c1');
+    for (let i = 1; i <= 60; i += 1) {
+      saver.change(reader(`<p>${i}</p>`));
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(cloud.calls).toHaveLength(0);
+    // One copy each time the longest wait passed: the newest text at that moment.
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>50</p>');
+  });
+
+  it('keepLocally writes every unconfirmed text at once, for a closing page', async () => {
+    const { saver, storage } = setup();
+    saver.open('c1');
+    saver.change(reader('<p>first</p>'));
+    saver.open('c2');
+    saver.change(reader('<p>second</p>'));
+    saver.keepLocally();
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>first</p>');
+    expect(readRecovery(storage, 'u1', 'c2')?.html).toBe('<p>second</p>');
+  });
+});

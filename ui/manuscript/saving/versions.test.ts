@@ -86,3 +86,18 @@ describe('version snapshots', () => {
     expect(stored).toEqual([['c1', '<p>b</p>']]);
   });
 });
+
+describe('text handed over as a reader', () => {
+  it('is read only once a span has passed', async () => {
+    const { keeper, stored, advance } = setup();
+    keeper.markOpened('c1', '<p></p>');
+    const early = vi.fn(() => '<p>early</p>');
+    await keeper.trackActivity('c1', early);
+    expect(early).not.toHaveBeenCalled();
+    advance(VERSION_INTERVAL_MS);
+    const late = vi.fn(() => '<p>late</p>');
+    await keeper.trackActivity('c1', late);
+    expect(late).toHaveBeenCalledTimes(1);
+    expect(stored).toEqual([['c1', '<p>late</p>']]);
+  });
+});
