@@ -1,8 +1,13 @@
-/** The account pane: who is signed in, the password change and sign-out. */
-import { useEffect, useState } from 'react';
+/** The account pane: who is signed in, the picture, the password change and sign-out. */
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { SupabaseClient } from '../../../foundation/cloud';
+import { syncProfile } from '../../../foundation/auth';
+import { cloudConfig, type SupabaseClient } from '../../../foundation/cloud';
 import { canSavePassword, changePassword, type PasswordOutcome } from '../account';
+import { changeAvatar, type AvatarErrorKey } from '../avatar';
+
+/** An avatar error stays long enough to be read, then clears itself. */
+const AVATAR_ERROR_MS = 4800;
 
 export interface AccountPaneProps {
   cloud: SupabaseClient;
@@ -17,10 +22,50 @@ export function displayName(username: unknown, email: string | null, fallback: s
   return local ? local : fallback;
 }
 
+/** The letter shown when there is no picture: from the name, else the e-mail, else "User". */
+export function avatarInitial(username: unknown, email: string | null, fallback: string): string {
+  const source = (typeof username === 'string' && username.trim()) || email?.trim() || fallback;
+  return (source[0] ?? '').toUpperCase();
+}
+
+function CameraIcon() {
+  return (
+    <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true">
+      <path
+        d="M4 8h3l2-2.5h6L17 8h3v11H4z"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.8"
+        strokeLinejoin="round"
+      />
+      <circle cx="12" cy="13" r="3.2" fill="none" stroke="currentColor" strokeWidth="1.8" />
+    </svg>
+  );
+}
+
+function PersonIcon() {
+  return (
+    <svg viewBox="0 0 24 24" width="28" height="28" aria-hidden="true">
+      <circle cx="12" cy="8.5" r="4" fill="none" stroke="currentColor" strokeWidth="1.8" />
+      <path
+        d="M4.5 20c1.2-4 4-6 7.5-6s6.3 2 7.5 6"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.8"
+      />
+    </svg>
+  );
+}
+
 export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPaneProps) {
   const { t } = useTranslation();
   const [email, setEmail] = useState(initialEmail);
   const [username, setUsername] = useState<unknown>(null);
+  const [avatarUrl, setAvatarUrl] = useState<string | null>(null);
+  const [avatarBroken, setAvatarBroken] = useState(false);
+  const [uploading, setUploading] = useState(false);
+  const [avatarError, setAvatarError] = useState<AvatarErrorKey | null>(null);
+  const picker = useRef<HTMLInputElement>(null);
   const [editing, setEditing] = useState(false);
   const [password, setPassword] = useState('');
   const [confirm, setConfirm] = useState('');
@@ -28,19 +73,47 @@ export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPa
   const [signingOut, setSigningOut] = useState(false);
   const [outcome, setOutcome] = useState<PasswordOutcome | null>(null);
 
-  // The name shown comes from the account as it is now, not as it was when the
-  // session began: another device may have renamed it.
+  // The name and picture shown come from the account as it is now, not as it
+  // was when the session began: another device may have changed them.
   useEffect(() => {
     let live = true;
-    void cloud.auth.getUser().then(({ data }) => {
-      if (!live || !data.user) return;
-      setEmail(data.user.email ?? null);
-      setUsername(data.user.user_metadata?.username);
-    });
+    void cloud.auth
+      .getUser()
+      .then(({ data }) => {
+        if (!live || !data.user) return;
+        setEmail(data.user.email ?? null);
+        setUsername(data.user.user_metadata?.username);
+        const picture: unknown = data.user.user_metadata?.avatar_url;
+        setAvatarUrl(typeof picture === 'string' && picture.trim() ? picture.trim() : null);
+        setAvatarBroken(false);
+        void syncProfile(cloud, data.user);
+      })
+      .catch((error: unknown) => console.warn('[settings] no se pudo leer la cuenta:', error));
     return () => {
       live = false;
     };
   }, [cloud]);
+
+  useEffect(() => {
+    if (!avatarError) return;
+    const timer = setTimeout(() => setAvatarError(null), AVATAR_ERROR_MS);
+    return () => clearTimeout(timer);
+  }, [avatarError]);
+
+  const pickAvatar = async (file: File | undefined) => {
+    if (picker.current) picker.current.value = '';
+    if (!file) return;
+    setAvatarError(null);
+    setUploading(true);
+    const result = await changeAvatar(cloud, cloudConfig()?.url ?? '', file);
+    setUploading(false);
+    if (!result.ok) {
+      setAvatarError(result.key);
+      return;
+    }
+    setAvatarUrl(result.avatarUrl);
+    setAvatarBroken(false);
+  };
 
   const busy = saving || signingOut;
   const name = displayName(username, email, t('settings.user.username_fallback'));
@@ -70,16 +143,61 @@ export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPa
       </h3>
       <p className="settings-pane-desc">{t('settings.user.description')}</p>
 
-      <div className="settings-card settings-identity">
-        <span className="settings-avatar" aria-hidden="true">
-          {(name[0] ?? '?').toUpperCase()}
-        </span>
-        <div>
-          <div className="settings-identity-name">{name}</div>
-          <div className="settings-identity-email">
-            {t('settings.user.email')}: {email ?? '—'}
+      <div className="settings-card">
+        <div className="settings-identity">
+          <button
+            type="button"
+            className={`settings-avatar ${uploading ? 'settings-avatar--busy' : ''}`}
+            aria-label={t('settings.user.avatar_aria')}
+            aria-busy={uploading}
+            disabled={uploading || busy}
+            onClick={() => picker.current?.click()}
+          >
+            {avatarUrl && !avatarBroken ? (
+              <img
+                className="settings-avatar-image"
+                src={avatarUrl}
+                alt=""
+                onError={() => setAvatarBroken(true)}
+              />
+            ) : email || (typeof username === 'string' && username.trim()) ? (
+              <span className="settings-avatar-initial">
+                {avatarInitial(username, email, t('settings.user.username_fallback'))}
+              </span>
+            ) : (
+              <PersonIcon />
+            )}
+            {uploading ? (
+              <span className="settings-avatar-overlay settings-avatar-overlay--busy">
+                <span className="settings-spinner" />
+              </span>
+            ) : (
+              <span className="settings-avatar-overlay">
+                <CameraIcon />
+                <span>{t('settings.user.avatar_change')}</span>
+              </span>
+            )}
+          </button>
+          <input
+            ref={picker}
+            type="file"
+            accept="image/*"
+            hidden
+            data-testid="settings-avatar-file"
+            onChange={(e) => void pickAvatar(e.target.files?.[0])}
+          />
+          <div>
+            <div className="settings-identity-name">{name}</div>
+            <div className="settings-identity-email">
+              {t('settings.user.email')}: {email ?? '—'}
+            </div>
           </div>
         </div>
+        {avatarError ? (
+          <p className="settings-error" role="alert">
+            {t(avatarError)}
+          </p>
+        ) : null}
       </div>
 
       <div className="settings-card">

@@ -2,12 +2,20 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '../../../foundation/cloud';
+import { buildContactChannels, type ContactChannel } from '../channels';
 import { sendTicket, type ContactOutcome } from '../contact';
+import { ContactChannels } from './ContactChannels';
 
 /** How long the result stays on screen; errors linger so they can be read. */
 const TOAST_MS = { ok: 3200, error: 4800 };
 
-export function ContactPane({ cloud }: { cloud: SupabaseClient }) {
+export interface ContactPaneProps {
+  cloud: SupabaseClient;
+  /** The maker's channels; this build's own by default. */
+  channels?: readonly ContactChannel[];
+}
+
+export function ContactPane({ cloud, channels = buildContactChannels() }: ContactPaneProps) {
   const { t } = useTranslation();
   const [subject, setSubject] = useState('');
   const [message, setMessage] = useState('');
@@ -87,6 +95,7 @@ export function ContactPane({ cloud }: { cloud: SupabaseClient }) {
           {sending ? t('settings.contact.sending') : t('settings.contact.send')}
         </button>
       </form>
+      <ContactChannels channels={channels} />
       {toast ? (
         <div
           role="status"

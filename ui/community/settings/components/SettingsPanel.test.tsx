@@ -13,12 +13,23 @@ function fakeCloud(
 ) {
   const auth = {
     getUser: async () => ({
-      data: { user: { email: 'ana@example.com', user_metadata: { username: 'Ana Writer' } } },
+      data: {
+        user: { id: 'u1', email: 'ana@example.com', user_metadata: { username: 'Ana Writer' } },
+      },
       error: null,
     }),
     updateUser,
   };
-  return { cloud: { auth } as unknown as SupabaseClient, updateUser };
+  const profileWrites: unknown[] = [];
+  const from = () => ({
+    update: (fields: unknown) => ({
+      eq: async () => {
+        profileWrites.push(fields);
+        return { error: null };
+      },
+    }),
+  });
+  return { cloud: { auth, from } as unknown as SupabaseClient, updateUser, profileWrites };
 }
 
 function renderPanel(overrides: Partial<SettingsPanelProps> = {}) {
@@ -57,7 +68,7 @@ describe('settings panel', () => {
     ['owner of a project', { projectId: 'p1', ownsProject: true }],
   ])('on the %s it offers the carried panes and opens on General Preferences', (_n, props) => {
     renderPanel(props);
-    expect(tabLabels()).toEqual(['General Preferences', 'Account', 'Contact']);
+    expect(tabLabels()).toEqual(['General Preferences', 'Roadmap', 'Account', 'Contact']);
     expect(
       screen.getByRole('tab', { name: 'General Preferences' }).getAttribute('aria-selected'),
     ).toBe('true');
@@ -153,7 +164,7 @@ describe('contact pane', () => {
     const insert = vi.fn(async () => ({ error: null }));
     const cloud = {
       auth: { getUser: async () => ({ data: { user: { id: 'u1' } } }) },
-      from: () => ({ insert }),
+      from: () => ({ insert, update: () => ({ eq: async () => ({ error: null }) }) }),
     } as unknown as SupabaseClient;
     return { cloud, insert };
   }
@@ -180,5 +191,167 @@ describe('contact pane', () => {
     expect(insert).toHaveBeenCalledTimes(1);
     expect((screen.getByLabelText('Subject') as HTMLInputElement).value).toBe('');
     expect((screen.getByLabelText('Message') as HTMLTextAreaElement).value).toBe('');
+  });
+});
+
+describe('avatar on the account pane', () => {
+  function avatarCloud(options: { uploadError?: { message: string } } = {}) {
+    const { cloud, profileWrites } = fakeCloud(
+      vi.fn(async (attrs: { data?: Record<string, unknown> }) => ({
+        data: {
+          user: {
+            id: 'u1',
+            email: 'ana@example.com',
+            user_metadata: { username: 'Ana Writer', ...attrs.data },
+          },
+        },
+        error: null,
+      })) as never,
+    );
+    const upload = vi.fn(async () => ({ data: {}, error: options.uploadError ?? null }));
+    const storage = {
+      from: () => ({
+        upload,
+        getPublicUrl: (path: string) => ({
+          data: { publicUrl: `https://cloud.test/storage/v1/object/public/avatars/${path}` },
+        }),
+        list: async () => ({ data: [], error: null }),
+        remove: async () => ({ data: [], error: null }),
+      }),
+    };
+    return { cloud: { ...cloud, storage } as unknown as SupabaseClient, upload, profileWrites };
+  }
+
+  const choose = (file: File) =>
+    fireEvent.change(screen.getByTestId('settings-avatar-file'), { target: { files: [file] } });
+
+  it('shows the initial until a picture is chosen, then the stored picture', async () => {
+    const { cloud, upload, profileWrites } = avatarCloud();
+    renderPanel({ cloud });
+    fireEvent.click(screen.getByRole('tab', { name: 'Account' }));
+    await screen.findByText('Ana Writer');
+    const button = screen.getByRole('button', { name: 'Change profile picture' });
+    expect(button.textContent).toContain('A');
+    expect(button.querySelector('img')).toBeNull();
+
+    choose(new File(['px'], 'me.png', { type: 'image/png' }));
+    await waitFor(() => expect(button.querySelector('img')).not.toBeNull());
+    expect(upload).toHaveBeenCalledTimes(1);
+    expect(button.querySelector('img')?.getAttribute('src')).toMatch(
+      /\/avatars\/u1\/avatar-u1-\d+\.png$/,
+    );
+    // The public profile now names the same picture.
+    expect(profileWrites.at(-1)).toEqual({
+      username: 'Ana Writer',
+      avatar_url: button.querySelector('img')?.getAttribute('src'),
+    });
+
+    // A picture that cannot be loaded falls back to the initial.
+    fireEvent.error(button.querySelector('img')!);
+    expect(button.querySelector('img')).toBeNull();
+    expect(button.textContent).toContain('A');
+  });
+
+  it.each([
+    [
+      'a file that is not an image',
+      new File(['x'], 'notes.txt', { type: 'text/plain' }),
+      {},
+      'Please choose a valid image file.',
+    ],
+    [
+      'a failed upload',
+      new File(['x'], 'me.png', { type: 'image/png' }),
+      { uploadError: { message: 'no' } },
+      'Could not upload the photo. Please try again.',
+    ],
+  ])('explains %s for 4.8 s and stays usable', async (_n, file, options, message) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { cloud } = avatarCloud(options);
+    renderPanel({ cloud });
+    fireEvent.click(screen.getByRole('tab', { name: 'Account' }));
+    await screen.findByText('Ana Writer');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      choose(file);
+      await screen.findByText(message);
+      const button = screen.getByRole('button', {
+        name: 'Change profile picture',
+      }) as HTMLButtonElement;
+      expect(button.disabled).toBe(false);
+      expect(button.querySelector('img')).toBeNull();
+      act(() => {
+        vi.advanceTimersByTime(4700);
+      });
+      expect(screen.queryByText(message)).not.toBeNull();
+      act(() => {
+        vi.advanceTimersByTime(200);
+      });
+      expect(screen.queryByText(message)).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('roadmap and release notes', () => {
+  it('lists the phases and opens the notes newest first; Escape closes the notes, then the panel', async () => {
+    const props = renderPanel();
+    fireEvent.click(screen.getByRole('tab', { name: 'Roadmap' }));
+    expect(screen.getByText('In development').closest('article')?.className).toContain(
+      'settings-roadmap-block--current',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Patchnotes' }));
+    const notes = screen.getByRole('dialog', { name: 'Release notes' });
+    const versions = [...notes.querySelectorAll('[data-version]')].map((el) =>
+      el.getAttribute('data-version'),
+    );
+    expect(versions[0]).toBe('v0.3.10');
+    expect(versions.at(-1)).toBe('v0.1.1');
+    expect(document.body.style.overflow).toBe('hidden');
+    // Within a version the badges follow the type order.
+    const badges = [...notes.querySelectorAll('[data-version="v0.3.3"] .settings-badge')].map(
+      (el) => el.textContent,
+    );
+    expect(badges).toEqual(['NEW', 'REMOVED']);
+
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Release notes' })).toBeNull();
+    expect(props.onClose).not.toHaveBeenCalled();
+    expect(document.body.style.overflow).toBe('');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes the notes on a press outside them', () => {
+    const props = renderPanel();
+    fireEvent.click(screen.getByRole('tab', { name: 'Roadmap' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Patchnotes' }));
+    fireEvent.mouseDown(screen.getByRole('dialog', { name: 'Release notes' }).parentElement!);
+    expect(screen.queryByRole('dialog', { name: 'Release notes' })).toBeNull();
+    expect(props.onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe('panel header drag', () => {
+  it('moves the panel by its header and keeps it there; the close button does not drag', () => {
+    const props = renderPanel();
+    const panel = screen.getByRole('dialog');
+    const title = screen.getByRole('heading', { name: 'Project Settings' });
+    fireEvent.pointerDown(title, { button: 0, clientX: 400, clientY: 100 });
+    fireEvent.pointerMove(window, { clientX: 450, clientY: 160 });
+    fireEvent.pointerUp(window);
+    expect(panel.style.transform).toBe('translate(50px, 60px)');
+    fireEvent.pointerMove(window, { clientX: 900, clientY: 500 });
+    expect(panel.style.transform).toBe('translate(50px, 60px)');
+
+    fireEvent.pointerDown(screen.getByRole('button', { name: 'Close settings' }), {
+      button: 0,
+      clientX: 10,
+      clientY: 10,
+    });
+    fireEvent.pointerMove(window, { clientX: 300, clientY: 300 });
+    expect(panel.style.transform).toBe('translate(50px, 60px)');
+    expect(props.onClose).not.toHaveBeenCalled();
   });
 });

@@ -3,19 +3,33 @@
  * right. Only the panes this build carries get a tab; which of them show
  * follows the tab rules for the open project and the writer's role in it.
  */
-import { useCallback, useId, useState } from 'react';
+import { useCallback, useEffect, useId, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
+import { syncProfile } from '../../../foundation/auth';
 import type { SupabaseClient } from '../../../foundation/cloud';
-import { Modal } from '../../../foundation/dialogs';
 import { useSocialMenuPreferences } from '../../dashboard/preferences';
+import { subSectionAnchorId, subSectionsOf } from '../subsections';
 import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } from '../tabs';
 import { AccountPane } from './AccountPane';
 import { ContactPane } from './ContactPane';
 import { GeneralPane } from './GeneralPane';
+import { RoadmapPane } from './RoadmapPane';
+import { usePanelDrag } from './usePanelDrag';
+import { useScrollSpy } from './useScrollSpy';
+import '../../../foundation/dialogs/dialogs.css';
 import '../settings.css';
 
 /** Panes carried by this build; the others are hosted once they exist. */
-export const AVAILABLE_PANES: readonly SettingsTabId[] = ['preferencias', 'usuario', 'contacto'];
+export const AVAILABLE_PANES: readonly SettingsTabId[] = [
+  'preferencias',
+  'roadmap',
+  'usuario',
+  'contacto',
+];
+
+/** Above the shell and its floating island, below the notice dialog. */
+const PANEL_LAYER = 30000;
 
 export interface SettingsPanelProps {
   cloud: SupabaseClient;
@@ -47,71 +61,153 @@ export function SettingsPanel(props: SettingsPanelProps) {
   // Resolved on every render so a tab that disappears while open (a role
   // change, a preference switched off) sends the panel to the first tab.
   const active = resolveActiveTab(chosen, ctx, AVAILABLE_PANES);
+  const subSections = subSectionsOf(active);
+  const [subSection, setSubSection] = useState<string | null>(null);
+  const [content, setContent] = useState<HTMLDivElement | null>(null);
+  // The release notes sit above the panel and take Escape for themselves.
+  const [overlayOpen, setOverlayOpen] = useState(false);
+  const drag = usePanelDrag();
+  const { cloud, onClose, onSignOut } = props;
 
-  const choose = useCallback((tab: SettingsTabId) => {
-    setChosen(tab);
-    requestAnimationFrame(() => document.querySelector('.settings-content')?.scrollTo?.(0, 0));
+  useScrollSpy(
+    content,
+    subSections.map((s) => s.id),
+    setSubSection,
+  );
+
+  // The public profile follows the account each time the panel opens, so a
+  // name or picture changed on another device shows here and to friends.
+  useEffect(() => {
+    let live = true;
+    void cloud.auth
+      .getUser()
+      .then(({ data }) => {
+        if (live && data.user) void syncProfile(cloud, data.user);
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [cloud]);
+
+  useEffect(() => {
+    if (overlayOpen) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose, overlayOpen]);
+
+  const chooseTab = useCallback(
+    (tab: SettingsTabId) => {
+      const first = subSectionsOf(tab)[0]?.id ?? null;
+      setChosen(tab);
+      setSubSection(first);
+      // On the next frame the new pane is in the page and can be scrolled to.
+      requestAnimationFrame(() => {
+        const anchor = first ? document.getElementById(subSectionAnchorId(first)) : null;
+        if (anchor) anchor.scrollIntoView?.({ block: 'start' });
+        else content?.scrollTo?.(0, 0);
+      });
+    },
+    [content],
+  );
+
+  const chooseSubSection = useCallback((id: string) => {
+    setSubSection(id);
+    document.getElementById(subSectionAnchorId(id))?.scrollIntoView?.({
+      behavior: 'smooth',
+      block: 'start',
+    });
   }, []);
 
-  const { onClose, onSignOut } = props;
   const signOut = useCallback(async () => {
     const ok = await onSignOut();
     if (ok) onClose();
     return ok;
   }, [onClose, onSignOut]);
 
-  return (
-    <Modal
-      labelledBy={titleId}
-      onDismiss={onClose}
-      zIndex={30000}
-      maxWidth={1120}
-      className="settings-panel"
+  return createPortal(
+    <div
+      className="modal-backdrop settings-backdrop"
+      style={{ zIndex: PANEL_LAYER }}
+      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >
-      <header className="settings-header">
-        <h2 id={titleId} className="settings-title">
-          {t('settings.title')}
-        </h2>
-        <button
-          type="button"
-          className="settings-close"
-          aria-label={t('settings.close_aria')}
-          onClick={onClose}
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        className="modal-panel settings-panel"
+        style={{ transform: `translate(${drag.offset.x}px, ${drag.offset.y}px)` }}
+      >
+        <header
+          className={`settings-header ${drag.dragging ? 'settings-header--dragging' : ''}`}
+          onPointerDown={drag.onPointerDown}
         >
-          ×
-        </button>
-      </header>
-      <div className="settings-body">
-        <nav className="settings-sidebar" aria-label={t('settings.tabs_aria')}>
-          <ul role="tablist" aria-orientation="vertical">
-            {tabs.map((tab) => (
-              <li key={tab}>
-                <button
-                  type="button"
-                  role="tab"
-                  id={`settings-tab-${tab}`}
-                  aria-selected={tab === active}
-                  className={`settings-tab ${tab === active ? 'settings-tab--active' : ''}`}
-                  onClick={() => choose(tab)}
-                >
-                  {t(TAB_LABEL_KEYS[tab])}
-                </button>
-              </li>
-            ))}
-          </ul>
-        </nav>
-        <div
-          className="settings-content"
-          role="tabpanel"
-          aria-labelledby={active ? `settings-tab-${active}` : undefined}
-        >
-          {active === 'preferencias' ? <GeneralPane userId={props.userId} /> : null}
-          {active === 'usuario' ? (
-            <AccountPane cloud={props.cloud} email={props.email} onSignOut={signOut} />
-          ) : null}
-          {active === 'contacto' ? <ContactPane cloud={props.cloud} /> : null}
+          <h2 id={titleId} className="settings-title">
+            {t('settings.title')}
+          </h2>
+          <button
+            type="button"
+            className="settings-close"
+            aria-label={t('settings.close_aria')}
+            onClick={onClose}
+          >
+            ×
+          </button>
+        </header>
+        <div className="settings-body">
+          <nav className="settings-sidebar" aria-label={t('settings.tabs_aria')}>
+            <ul role="tablist" aria-orientation="vertical">
+              {tabs.map((tab) => (
+                <li key={tab}>
+                  <button
+                    type="button"
+                    role="tab"
+                    id={`settings-tab-${tab}`}
+                    aria-selected={tab === active}
+                    className={`settings-tab ${tab === active ? 'settings-tab--active' : ''}`}
+                    onClick={() => chooseTab(tab)}
+                  >
+                    {t(TAB_LABEL_KEYS[tab])}
+                  </button>
+                  {tab === active && subSections.length > 0 ? (
+                    <ul className="settings-subnav" aria-label={t('settings.subnav_aria')}>
+                      {subSections.map((s) => (
+                        <li key={s.id}>
+                          <button
+                            type="button"
+                            className={`settings-subnav-item ${s.id === subSection ? 'settings-subnav-item--active' : ''}`}
+                            aria-current={s.id === subSection ? 'location' : undefined}
+                            onClick={() => chooseSubSection(s.id)}
+                          >
+                            {t(s.labelKey)}
+                          </button>
+                        </li>
+                      ))}
+                    </ul>
+                  ) : null}
+                </li>
+              ))}
+            </ul>
+          </nav>
+          <div
+            ref={setContent}
+            className="settings-content"
+            role="tabpanel"
+            aria-labelledby={active ? `settings-tab-${active}` : undefined}
+          >
+            {active === 'preferencias' ? <GeneralPane userId={props.userId} /> : null}
+            {active === 'roadmap' ? <RoadmapPane onOverlayChange={setOverlayOpen} /> : null}
+            {active === 'usuario' ? (
+              <AccountPane cloud={cloud} email={props.email} onSignOut={signOut} />
+            ) : null}
+            {active === 'contacto' ? <ContactPane cloud={cloud} /> : null}
+          </div>
         </div>
       </div>
-    </Modal>
+    </div>,
+    document.body,
   );
 }
