@@ -6,7 +6,11 @@ export {
   type ProjectSummary,
   type SharedProjectSummary,
 } from './catalogue';
-export { DashboardScreen } from './components/DashboardScreen';
+export {
+  DashboardScreen,
+  type DashboardScreenProps,
+  type EventsViewProps,
+} from './components/DashboardScreen';
 export {
   readOwnedSort,
   storeOwnedSort,
@@ -17,3 +21,4 @@ export {
   type OwnedSort,
   type SocialMenuVisibility,
 } from './preferences';
+export { coverFileName, coverFileProblem, COVER_MAX_BYTES } from './coverFile';
