@@ -189,6 +189,7 @@ export function ReplaceDialog(props: ReplaceDialogProps) {
                 name="scope"
                 value={value}
                 checked={scope === value}
+                disabled={disabled}
                 onChange={() => {
                   setScope(value);
                   setMessage(null);
