@@ -281,6 +281,17 @@ describe('saving the layout', () => {
     expect(sends[0]?.canvasConfigVisible).toBe(false);
   });
 
+  it('a window going away sends the pending layout at once, and nothing when none waits', () => {
+    vi.useFakeTimers();
+    const { instance, sends } = saver();
+    instance.flush();
+    expect(sends).toEqual([]);
+    instance.changed(at(55));
+    instance.flush();
+    vi.advanceTimersByTime(5000);
+    expect(sends.map((s) => s.chaptersPosition?.x)).toEqual([55]);
+  });
+
   it('closing after the project layout arrived sends what this machine holds', () => {
     const { instance, sends } = saver();
     instance.loaded(at(44));

@@ -347,6 +347,8 @@ export interface LayoutSaver {
   changed(layout: CanvasLayout): void;
   /** The project's own layout arrived and was applied; it is already stored there. */
   loaded(layout: CanvasLayout): void;
+  /** The window is going away: a pending send leaves now instead of being lost. */
+  flush(): void;
   /** The canvas goes away: the layout on this machine is sent in place of a pending send. */
   close(): void;
 }
@@ -361,10 +363,17 @@ export interface LayoutSaver {
 export function createLayoutSaver(options: LayoutSaverOptions): LayoutSaver {
   const delay = options.delayMs ?? LAYOUT_SAVE_DELAY_MS;
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let pending: StoredLayout | null = null;
   let settled = false;
   const stop = () => {
     if (timer !== null) clearTimeout(timer);
     timer = null;
+    pending = null;
+  };
+  const sendPending = () => {
+    const due = pending;
+    stop();
+    if (due && options.isEditable()) options.send(due);
   };
   return {
     changed(layout) {
@@ -373,15 +382,14 @@ export function createLayoutSaver(options: LayoutSaverOptions): LayoutSaver {
       options.writeLocal(stored);
       stop();
       if (!options.isEditable()) return;
-      timer = setTimeout(() => {
-        timer = null;
-        if (options.isEditable()) options.send(stored);
-      }, delay);
+      pending = stored;
+      timer = setTimeout(sendPending, delay);
     },
     loaded(layout) {
       settled = true;
       options.writeLocal(storedLayout(layout));
     },
+    flush: sendPending,
     close() {
       stop();
       if (!settled || !options.isEditable()) return;

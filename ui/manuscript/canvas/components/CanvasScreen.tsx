@@ -3,7 +3,7 @@
  * chapter editor, and the toast. Text goes to the cloud through the chapter
  * saver, which also keeps a local copy until the cloud confirms it.
  */
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Editor } from '@tiptap/react';
 import type { TabScreenProps } from '../../../foundation/workspace';
@@ -24,19 +24,22 @@ import {
   useChapterImportTick,
   loadProjectSettings,
   renameChapter,
+  reorderChapters,
   saveChapterContent,
+  saveChapterNotes,
+  saveProjectNotes,
   setChapterStatus,
   useManuscriptSettingsCache,
   useOpenProjectChapters,
   isSpellcheckOn,
   type ChapterRecord,
   type ChapterStatus,
+  type DropPlace,
 } from '../../records';
 import { countDocumentWords, countWords } from '../../words';
 import {
   ChapterEditor,
   documentHtml,
-  Toolbar,
   type EditorChange,
   pageStyle,
   titleFromContent,
@@ -65,7 +68,35 @@ import {
   mayCreateFirstChapter,
   totalWords,
 } from '../rules';
-import { ChapterList } from './ChapterList';
+import {
+  defaultPlace,
+  type Point,
+  type Size,
+  keepReachable,
+  MIN_SIZES,
+  movePanel,
+  panelPosition,
+  panelSize,
+  panelVisible,
+  resetLayout,
+  resizePanelTo,
+  togglePanel,
+  type PanelId,
+} from '../layout';
+import {
+  chapterLimitReached,
+  createInputGuard,
+  eventChapterLimit,
+  eventWordCap,
+} from '../eventLimits';
+import { CHAPTER_NOTES_DELAY_MS, createNotesTimer, PROJECT_NOTES_DELAY_MS } from '../notes';
+import { ChapterList, ChaptersHeader } from './ChapterList';
+import { ControlIsland } from './ControlIsland';
+import { FloatingPanel } from './FloatingPanel';
+import { NotesField, NotesHeading } from './NotesField';
+import { ToolbarDock } from './ToolbarDock';
+import { useCanvasLayout, windowWidth } from './useCanvasLayout';
+import { ReplaceDialog } from '../../replace';
 import { SaveToast, type ToastMessage } from './SaveToast';
 import './canvas.css';
 
@@ -95,6 +126,10 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   const [recovery, setRecovery] = useState<RecoveryEntry | null>(null);
   const [editor, setEditor] = useState<Editor | null>(null);
   const [versionsOpen, setVersionsOpen] = useState(false);
+  const [replaceOpen, setReplaceOpen] = useState(false);
+  const [projectNotes, setProjectNotes] = useState('');
+  /** The project whose notes are shown; until its notes arrive the field takes no typing. */
+  const [notesProjectId, setNotesProjectId] = useState<string | null>(null);
 
   const editorRef = useRef<Editor | null>(null);
   const openIdRef = useRef<string | null>(null);
@@ -117,6 +152,97 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   const marker = useMemo(
     () => createProjectEditedMarker(cloud, () => projectId),
     [cloud, projectId],
+  );
+  const markerRef = useRef(marker);
+  markerRef.current = marker;
+
+  const {
+    layout,
+    viewport,
+    change: changeLayout,
+    applyProject: applyProjectLayout,
+  } = useCanvasLayout(cloud, projectId, editable);
+
+  // Notes go to the cloud after a pause in typing. Whatever is still waiting
+  // when the writer leaves (the chapter, the tab, the window) is sent first,
+  // so the last words of a note are never dropped with the timer.
+  const notesTimers = useMemo(
+    () => ({
+      project: createNotesTimer((id, text) => {
+        if (!editableRef.current) return;
+        saveProjectNotes(cloud, id, text).then(
+          (answer) => {
+            if (answer.error) {
+              console.error('[canvas] no se pudieron guardar las notas:', answer.error.message);
+            }
+          },
+          (error: unknown) => console.error('[canvas] no se pudieron guardar las notas:', error),
+        );
+      }, PROJECT_NOTES_DELAY_MS),
+      chapter: createNotesTimer((id, text) => {
+        if (!editableRef.current) return;
+        saveChapterNotes(cloud, id, text).then(
+          (answer) => {
+            if (answer.error) {
+              console.error(
+                '[canvas] no se pudieron guardar las notas del capítulo:',
+                answer.error.message,
+              );
+            } else {
+              markerRef.current.schedule();
+            }
+          },
+          (error: unknown) =>
+            console.error('[canvas] no se pudieron guardar las notas del capítulo:', error),
+        );
+      }, CHAPTER_NOTES_DELAY_MS),
+    }),
+    [cloud],
+  );
+  useEffect(() => {
+    const flushNotes = () => {
+      notesTimers.project.flush();
+      notesTimers.chapter.flush();
+    };
+    const onHidden = () => {
+      if (document.visibilityState === 'hidden') flushNotes();
+    };
+    window.addEventListener('pagehide', flushNotes);
+    window.addEventListener('beforeunload', flushNotes);
+    document.addEventListener('visibilitychange', onHidden);
+    return () => {
+      window.removeEventListener('pagehide', flushNotes);
+      window.removeEventListener('beforeunload', flushNotes);
+      document.removeEventListener('visibilitychange', onHidden);
+      flushNotes();
+    };
+  }, [notesTimers, projectId]);
+
+  // The event's limits. The guard is asked before every key press and paste
+  // while a word cap exists, so it counts the open chapter from the editor's
+  // document and the others from what the list already counted.
+  const wordCap = eventWordCap(event?.eventSettings);
+  const chapterLimit = eventChapterLimit(event?.eventSettings);
+  const limitReached = chapterLimitReached(chapters.length, chapterLimit);
+  const limitReachedRef = useRef(limitReached);
+  limitReachedRef.current = limitReached;
+  const wordCapRef = useRef(wordCap);
+  wordCapRef.current = wordCap;
+  const otherWords = useMemo(() => totalWords(chapters, openId, 0), [chapters, openId]);
+  const otherWordsRef = useRef(otherWords);
+  otherWordsRef.current = otherWords;
+  const inputGuard = useMemo(
+    () =>
+      createInputGuard({
+        isEditable: () => editableRef.current,
+        cap: () => wordCapRef.current,
+        total: () => {
+          const doc = editorRef.current?.state.doc;
+          return otherWordsRef.current + (doc ? countDocumentWords(doc) : 0);
+        },
+        onRefused: () => showToast({ text: t('editor.event_word_limit_toast') }, MESSAGE_TOAST_MS),
+      }),
+    [showToast, t],
   );
 
   const recount = useMemo(
@@ -204,6 +330,8 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   /** Makes a chapter the open one and offers back text that never reached the cloud. */
   const openChapter = useCallback(
     (chapter: ChapterRecord | null) => {
+      // Notes typed for the chapter being left belong to it: sent now, not dropped.
+      notesTimers.chapter.flush();
       recount.cancel();
       saverRef.current?.open(chapter?.id ?? null);
       openIdRef.current = chapter?.id ?? null;
@@ -228,7 +356,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
         setRecovery(null);
       }
     },
-    [recount, userId],
+    [recount, userId, notesTimers],
   );
 
   // Loading the project, its chapters and its manuscript settings.
@@ -282,6 +410,10 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
           console.error('[canvas] no se pudo cargar el proyecto:', project.error.message);
         } else if (project.data) {
           setProjectTitle(project.data.title);
+          // A note being typed is newer than what the cloud just sent.
+          if (!notesTimers.project.pending()) setProjectNotes(project.data.notes);
+          setNotesProjectId(projectId);
+          if (project.data.layout_settings) applyProjectLayout(project.data.layout_settings);
           const ev = project.data.event;
           useEventContext.getState().publish({
             projectId,
@@ -305,7 +437,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     };
     // The translation function changes with the language; a reload for that is not wanted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [cloud, projectId, userId, mayCreateFirst, openChapter]);
+  }, [cloud, projectId, userId, mayCreateFirst, openChapter, notesTimers, applyProjectLayout]);
 
   // Chapters imported behind the canvas's back: reload the list, keeping the
   // open chapter. Its pending text is sent first; what the cloud does not
@@ -393,7 +525,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   );
 
   const onCreate = useCallback(async () => {
-    if (!editableRef.current) return;
+    if (!editableRef.current || limitReachedRef.current) return;
     if (!userId) {
       setNotice(t('editor.alert_no_session_create'));
       return;
@@ -420,6 +552,75 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       setNotice(t('editor.alert_create_chapter_failed', { message: String(error) }));
     }
   }, [cloud, projectId, userId, selectChapter, t]);
+
+  /**
+   * A chapter dropped on another row. The new order shows at once; a failed
+   * write puts the old order back. Only the order is rolled back: text saved
+   * meanwhile stays in the records, or reopening a chapter would show it stale.
+   */
+  const onReorder = useCallback(
+    async (draggedId: string, targetId: string, place: DropPlace) => {
+      if (!editableRef.current) return;
+      const show = (order: ChapterRecord[]) => {
+        const byId = new Map(chaptersRef.current.map((c) => [c.id, c]));
+        chaptersRef.current = order.map((c) => ({
+          ...(byId.get(c.id) ?? c),
+          order_index: c.order_index,
+        }));
+        setChapters(chaptersRef.current);
+      };
+      try {
+        const outcome = await reorderChapters(cloud, {
+          chapters: chaptersRef.current,
+          draggedId,
+          targetId,
+          place,
+          show,
+          onSaved: () => marker.schedule(),
+        });
+        if (outcome.kind === 'rolledBack') {
+          console.error('[canvas] no se pudo reordenar los capítulos:', outcome.error.message);
+        }
+      } catch (error) {
+        console.error('[canvas] error inesperado al reordenar los capítulos:', error);
+      }
+    },
+    [cloud, marker],
+  );
+
+  const onProjectNotes = useCallback(
+    (text: string) => {
+      if (!editableRef.current) return;
+      setProjectNotes(text);
+      notesTimers.project.change(projectId, text);
+    },
+    [notesTimers, projectId],
+  );
+
+  const onChapterNotes = useCallback(
+    (text: string) => {
+      const id = openIdRef.current;
+      if (!editableRef.current || !id) return;
+      updateChapter(id, { notes: text });
+      notesTimers.chapter.change(id, text);
+    },
+    [notesTimers, updateChapter],
+  );
+
+  /**
+   * Leaving the chapter notes sends them at once. Only typed text is sent:
+   * a write for a mere visit would mark the project edited for nothing.
+   */
+  const onChapterNotesBlur = useCallback(() => notesTimers.chapter.flush(), [notesTimers]);
+
+  const toggle = useCallback(
+    (panel: PanelId) => changeLayout((l) => togglePanel(l, panel, windowWidth())),
+    [changeLayout],
+  );
+  const onResetLayout = useCallback(() => {
+    if (!editableRef.current) return;
+    changeLayout((l) => resetLayout(l, windowWidth()));
+  }, [changeLayout]);
 
   const onRename = useCallback(
     async (id: string, text: string) => {
@@ -537,6 +738,43 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     [cloud, marker, openChapter, showToast, t],
   );
 
+  /** The open chapter as the writer sees it now, unsaved typing included. */
+  const readOpenHtml = useCallback(() => {
+    const current = editorRef.current;
+    if (current) return current.getHTML();
+    const open = chaptersRef.current.find((c) => c.id === openIdRef.current);
+    return open ? withTitleHeading(open.content, open.title) : '';
+  }, []);
+
+  /**
+   * A replacement is stored. The open chapter, when it changed, is rebuilt
+   * from its new text: what was pending before was part of the replaced
+   * text, so it is dropped rather than written back over the result.
+   */
+  const onReplaceApplied = useCallback(
+    (result: { updated: ChapterRecord[]; openChanged: boolean; count: number }) => {
+      chaptersRef.current = result.updated;
+      setChapters(result.updated);
+      const id = openIdRef.current;
+      const open = result.updated.find((c) => c.id === id);
+      if (result.openChanged && id && open) {
+        saverRef.current?.discard(id);
+        const shown = withTitleHeading(open.content, open.title);
+        keeperRef.current?.markOpened(id, shown);
+        lastHtmlRef.current = null;
+        recount.cancel();
+        setLiveCount(countWords(shown));
+        setRemount((n) => n + 1);
+      }
+      marker.schedule();
+      showToast(
+        { text: t('editor.variable_replace_success', { count: result.count }) },
+        MESSAGE_TOAST_MS,
+      );
+    },
+    [marker, recount, showToast, t],
+  );
+
   const openChapterRecord = chapters.find((c) => c.id === openId) ?? null;
   const total = totalWords(chapters, openId, liveCount);
   const ended = isEventStatusEnded(eventStatus);
@@ -545,21 +783,28 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     timeStyle: 'short',
   });
 
+  /** Where a panel is drawn and how the writer moves and resizes it. */
+  const placement = (panel: PanelId) => {
+    const size = panelSize(layout, panel);
+    const stored = panelPosition(layout, panel) ?? defaultPlace(layout, panel, viewport.width);
+    return {
+      at: keepReachable(stored, size, viewport),
+      size,
+      minSize: MIN_SIZES[panel],
+      resizeLabel: t('editor.panel_resize'),
+      onMove: (to: Point) =>
+        changeLayout((l) => movePanel(l, panel, keepReachable(to, panelSize(l, panel), viewport))),
+      onResize: (next: Size) => changeLayout((l) => resizePanelTo(l, panel, next)),
+    };
+  };
+
   return (
-    <div className="writing-canvas" data-testid="writing-canvas" data-editable={editable}>
-      <ChapterList
-        projectTitle={projectTitle}
-        chapters={chapters}
-        openId={openId}
-        editable={editable}
-        liveCount={liveCount}
-        total={total}
-        onOpen={(id) => void selectChapter(id)}
-        onCreate={() => void onCreate()}
-        onRename={(id, title) => void onRename(id, title)}
-        onStatus={(id, status) => void onStatus(id, status)}
-        onDelete={(id) => editable && setConfirmDeleteId(id)}
-      />
+    <div
+      className="writing-canvas"
+      data-testid="writing-canvas"
+      data-editable={editable}
+      style={{ '--canvas-top': `${viewport.top}px` } as CSSProperties}
+    >
       <main className="canvas-scroll">
         {ended && (
           <div className="canvas-banner" role="status">
@@ -586,19 +831,25 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
             </button>
           </div>
         )}
-        <div className="canvas-toolbar-strip">
-          {editor && editable && <Toolbar editor={editor} />}
-          {openChapterRecord && (
-            <button
-              type="button"
-              className="canvas-versions-button"
-              aria-label={t('editor.versions_open_aria')}
-              onClick={() => setVersionsOpen(true)}
-            >
-              {t('editor.versions_open')}
-            </button>
-          )}
-        </div>
+        {editor && editable ? (
+          <ToolbarDock
+            editor={editor}
+            position={layout.toolbarPosition}
+            size={layout.toolbarFloatingSize}
+            viewport={viewport}
+            onFloat={(at, size) =>
+              changeLayout((l) => ({ ...l, toolbarPosition: at, toolbarFloatingSize: size }))
+            }
+            onMove={(at) =>
+              changeLayout((l) => ({
+                ...l,
+                toolbarPosition: keepReachable(at, l.toolbarFloatingSize, viewport),
+              }))
+            }
+          />
+        ) : (
+          <div className="canvas-toolbar-strip canvas-toolbar-strip--empty" />
+        )}
         {openChapterRecord ? (
           <div className="manuscript-sheet" style={pageStyle(settings)}>
             <ChapterEditor
@@ -609,6 +860,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
               placeholder={t('editor.placeholder_body')}
               onChange={onEditorChange}
               onReady={onEditorReady}
+              inputGuard={inputGuard}
             />
           </div>
         ) : (
@@ -617,6 +869,82 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
           </div>
         )}
       </main>
+      {panelVisible(layout, 'chapters') && (
+        <FloatingPanel
+          className="chapters-panel"
+          testId="chapters-panel"
+          header={<ChaptersHeader projectTitle={projectTitle} />}
+          {...placement('chapters')}
+        >
+          <ChapterList
+            chapters={chapters}
+            openId={openId}
+            editable={editable}
+            liveCount={liveCount}
+            total={total}
+            wordCap={wordCap}
+            chapterLimitReached={limitReached}
+            onOpen={(id) => void selectChapter(id)}
+            onCreate={() => void onCreate()}
+            onRename={(id, title) => void onRename(id, title)}
+            onStatus={(id, status) => void onStatus(id, status)}
+            onDelete={(id) => editable && setConfirmDeleteId(id)}
+            onVersions={() => setVersionsOpen(true)}
+            onReorder={(dragged, target, place) => void onReorder(dragged, target, place)}
+          />
+        </FloatingPanel>
+      )}
+      {panelVisible(layout, 'notes') && (
+        <FloatingPanel
+          className="notes-panel"
+          testId="project-notes-panel"
+          header={<NotesHeading text={t('editor.project_notes_heading')} />}
+          {...placement('notes')}
+        >
+          <NotesField
+            testId="project-notes"
+            label={t('editor.project_notes_heading')}
+            value={notesProjectId === projectId ? projectNotes : ''}
+            placeholder={t('editor.project_notes_placeholder')}
+            readOnly={!editable || notesProjectId !== projectId}
+            onChange={onProjectNotes}
+          />
+        </FloatingPanel>
+      )}
+      {panelVisible(layout, 'chapterNotes') && openChapterRecord && (
+        <FloatingPanel
+          className="notes-panel"
+          testId="chapter-notes-panel"
+          header={<NotesHeading text={t('editor.chapter_notes_heading')} />}
+          {...placement('chapterNotes')}
+        >
+          <NotesField
+            testId="chapter-notes"
+            label={t('editor.chapter_notes_heading')}
+            value={openChapterRecord.notes}
+            placeholder={t('editor.chapter_notes_placeholder')}
+            readOnly={!editable}
+            onChange={onChapterNotes}
+            onBlur={onChapterNotesBlur}
+          />
+        </FloatingPanel>
+      )}
+      <ControlIsland
+        at={layout.controlIslandPosition}
+        viewport={viewport}
+        visible={{
+          chapters: layout.chaptersVisible,
+          notes: layout.notesVisible,
+          chapterNotes: layout.chapterNotesVisible,
+        }}
+        chapterOpen={openChapterRecord !== null}
+        canReset={editable}
+        onMove={(at) => changeLayout((l) => ({ ...l, controlIslandPosition: at }))}
+        onReset={onResetLayout}
+        onToggle={toggle}
+        onReplace={() => setReplaceOpen(true)}
+        onVersions={() => setVersionsOpen(true)}
+      />
       <SaveToast message={toast} />
       {versionsOpen && openChapterRecord && (
         <VersionHistoryDialog
@@ -625,6 +953,18 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
           load={loadVersions}
           restore={restoreVersion}
           onClose={() => setVersionsOpen(false)}
+        />
+      )}
+      {replaceOpen && openChapterRecord && (
+        <ReplaceDialog
+          cloud={cloud}
+          chapters={chapters}
+          openChapterId={openChapterRecord.id}
+          readOpenHtml={readOpenHtml}
+          editable={editable}
+          cancelPendingSave={() => saverRef.current?.cancel()}
+          onApplied={onReplaceApplied}
+          onClose={() => setReplaceOpen(false)}
         />
       )}
       {confirmDeleteId && (
