@@ -240,6 +240,7 @@ describe('settings panel', () => {
       buffer: Buffer.from('hi'),
     });
     await panel(page).getByText('Please choose a valid image file.').waitFor();
+    await shot(page, 'settings-account-avatar-error-en');
     const oversize = Buffer.alloc(5 * 1024 * 1024 + 1);
     await input.setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: oversize });
     await panel(page).getByText('Image must be 5 MB or smaller.').waitFor();

@@ -193,12 +193,12 @@ export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPa
             </div>
           </div>
         </div>
-        {avatarError ? (
-          <p className="settings-error" role="alert">
-            {t(avatarError)}
-          </p>
-        ) : null}
       </div>
+      {avatarError ? (
+        <p className="settings-error settings-avatar-error" role="alert">
+          {t(avatarError)}
+        </p>
+      ) : null}
 
       <div className="settings-card">
         <h4 className="settings-card-title">{t('settings.user.security_title')}</h4>
