@@ -457,6 +457,20 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
       .toBe(language === 'en' ? 'Fantasy · 12,480 words' : 'Fantasía · 12.480 palabras');
     await shot(page, `dashboard-1-${language}`);
 
+    await card(page, lonely)
+      .getByRole('button', { name: /Project options|Opciones del proyecto/ })
+      .click();
+    await card(page, lonely)
+      .getByRole('menuitem', { name: /^(Edit|Editar)$/ })
+      .click();
+    await page.getByTestId('project-dialog').locator('.project-dialog-preview').waitFor();
+    await page
+      .locator('.project-dialog-preview')
+      .evaluate((img) => (img as HTMLImageElement).decode());
+    await shot(page, `dashboard-edit-dialog-${language}`);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('project-dialog').waitFor({ state: 'detached' });
+
     for (const entry of SHELF) {
       await seedProject(client, ownerId, {
         ...entry,
@@ -468,7 +482,11 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await page.mouse.move(5, 400);
     await shot(page, `dashboard-12-${language}`);
 
-    await page.locator('.project-card--create').click();
+    // The newest project is centred; the create slot waits beside it.
+    expect(await isCentred(card(page, (await cardOrder(page, 'owned'))[0] ?? ''))).toBe(true);
+    const create = page.locator('.project-card--create');
+    await centre(page, create);
+    await create.press('Enter');
     await page.getByTestId('project-dialog').waitFor();
     await shot(page, `dashboard-dialog-${language}`);
     await page.keyboard.press('Escape');

@@ -15,11 +15,18 @@ export function coverFileProblem(file: { type: string; size: number }): CoverFil
   return null;
 }
 
-/** Splits a name at its last dot when that dot is neither first nor last. */
+/**
+ * Splits a name at its last dot when that dot is neither first nor last. An
+ * "extension" holding anything but letters and digits (a slash, a space, a
+ * "#") is no extension: kept as written it could put the cover in a folder
+ * or cut its public address short, so it goes through the slug instead.
+ */
 function splitExtension(name: string): { base: string; extension: string } {
   const dot = name.lastIndexOf('.');
   if (dot <= 0 || dot === name.length - 1) return { base: name, extension: '' };
-  return { base: name.slice(0, dot), extension: name.slice(dot) };
+  const extension = name.slice(dot);
+  if (!/^\.[A-Za-z0-9]+$/.test(extension)) return { base: name, extension: '' };
+  return { base: name.slice(0, dot), extension };
 }
 
 /** A file's base name as a plain ASCII slug: "Mi Portada Ñandú" gives "mi-portada-nandu". */

@@ -40,7 +40,7 @@ import { Hero } from './Hero';
 import { BooksIcon, PeopleIcon } from './icons';
 import { ProjectCard, CreateSlot } from './ProjectCard';
 import { ProjectCarousel, type CarouselSlide } from './ProjectCarousel';
-import { ProjectDialog, type DialogPhase } from './ProjectDialog';
+import { DIALOG_LAYER, ProjectDialog, type DialogPhase } from './ProjectDialog';
 import { SortMenu } from './SortMenu';
 import './dashboard.css';
 
@@ -331,6 +331,9 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
                 <ProjectCarousel
                   label={t('dashboard.projects_heading')}
                   slides={ownedSlides}
+                  // The newest project greets the writer in the middle, the
+                  // create slot just beside it.
+                  initialSlide={sortedOwned.length > 0 ? 1 : 0}
                   busy={busy}
                   onOpen={(index) => {
                     if (index === 0) setDialog({ editing: null, eventId: null });
@@ -400,6 +403,7 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
           title={t('dashboard.confirm_dialog.delete_project.title')}
           message={t('dashboard.confirm_dialog.delete_project.message')}
           confirmLabel={t('dashboard.confirm_dialog.delete_project.confirm')}
+          zIndex={DIALOG_LAYER}
           onConfirm={() => void confirmDelete()}
           onCancel={() => setPendingDelete(null)}
         />

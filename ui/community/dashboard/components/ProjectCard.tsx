@@ -147,9 +147,14 @@ export function ProjectCard({ project, words, menu }: ProjectCardProps) {
           {/* Given as a plain value, not as `count`, so the grouped digits are shown as they are. */}
           {t('dashboard.card_words', { replace: { count: formatWordCount(words, locale) } })}
         </p>
+        {/* Each label stays with its date, so a narrow card breaks the line at the dot. */}
         <p className="project-card-dates">
-          {t('dashboard.card_created')} {formatCardDate(project.created_at, locale)} ·{' '}
-          {t('dashboard.card_edited')} {formatCardDate(lastEditedAt(project), locale)}
+          <span className="project-card-date">
+            {t('dashboard.card_created')} {formatCardDate(project.created_at, locale)} ·
+          </span>{' '}
+          <span className="project-card-date">
+            {t('dashboard.card_edited')} {formatCardDate(lastEditedAt(project), locale)}
+          </span>
         </p>
       </div>
     </div>

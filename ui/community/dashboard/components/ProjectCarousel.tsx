@@ -22,6 +22,8 @@ export interface ProjectCarouselProps {
   label: string;
   /** While the dashboard saves or deletes, clicks do nothing. */
   busy: boolean;
+  /** The card centred when the carousel first appears. */
+  initialSlide?: number;
   onOpen(index: number): void;
 }
 
@@ -30,7 +32,13 @@ const OWN_CONTROLS = '.project-card-menu-area, .swiper-pagination';
 
 const COVERFLOW = { rotate: 42, stretch: -12, depth: 180, modifier: 1, slideShadows: false };
 
-export function ProjectCarousel({ slides, label, busy, onOpen }: ProjectCarouselProps) {
+export function ProjectCarousel({
+  slides,
+  label,
+  busy,
+  initialSlide = 0,
+  onOpen,
+}: ProjectCarouselProps) {
   const swiperRef = useRef<SwiperInstance | null>(null);
 
   const activate = (index: number) => {
@@ -81,6 +89,7 @@ export function ProjectCarousel({ slides, label, busy, onOpen }: ProjectCarousel
         modules={[EffectCoverflow, Pagination]}
         effect="coverflow"
         centeredSlides
+        initialSlide={initialSlide}
         slidesPerView="auto"
         grabCursor
         coverflowEffect={COVERFLOW}

@@ -6,6 +6,9 @@ import type { ProjectSummary } from '../catalogue';
 import { COVER_MAX_BYTES, coverFileProblem } from '../coverFile';
 import type { ProjectDialogValues } from '../projectActions';
 
+/** Above the frame's top bar, which stays at 20000. */
+export const DIALOG_LAYER = 30000;
+
 export type DialogPhase = 'idle' | 'uploading' | 'saving';
 
 export interface ProjectDialogProps {
@@ -86,7 +89,7 @@ export function ProjectDialog({ editing, eventId, phase, onSubmit, onClose }: Pr
   };
 
   return (
-    <Modal labelledBy={titleId} onDismiss={dismiss} zIndex={9000} maxWidth={520}>
+    <Modal labelledBy={titleId} onDismiss={dismiss} zIndex={DIALOG_LAYER} maxWidth={520}>
       <form className="project-dialog" onSubmit={submit} data-testid="project-dialog">
         <h2 id={titleId} className="modal-title">
           {heading}
@@ -122,17 +125,27 @@ export function ProjectDialog({ editing, eventId, phase, onSubmit, onClose }: Pr
             onChange={(e) => setGenre(e.target.value)}
           />
         </label>
-        <label className="project-dialog-field">
+        <div className="project-dialog-field">
           <span>{t('dashboard.field_cover')}</span>
-          <input
-            ref={fileInput}
-            name="cover"
-            type="file"
-            accept="image/*"
-            disabled={busy}
-            onChange={(e) => choose(e.target.files?.[0])}
-          />
-        </label>
+          {/* The browser's own chooser speaks the system's language; ours speaks the writer's. */}
+          <label className="project-dialog-file">
+            <input
+              ref={fileInput}
+              name="cover"
+              type="file"
+              accept="image/*"
+              disabled={busy}
+              onChange={(e) => choose(e.target.files?.[0])}
+            />
+            <span className="project-dialog-file-button">{t('dashboard.cover_choose')}</span>
+            {/* A project's present cover shows in the preview; no need to say none is chosen. */}
+            {coverFile || !previewUrl ? (
+              <span className="project-dialog-file-name">
+                {coverFile?.name ?? t('dashboard.cover_none_chosen')}
+              </span>
+            ) : null}
+          </label>
+        </div>
         {previewUrl ? (
           <div className="project-dialog-cover">
             <img
