@@ -13,3 +13,6 @@ export {
   type SettingsTabId,
   type TabContext,
 } from './tabs';
+// Panes hosted later give their sub-section headings these anchors so the
+// sub-navigation can jump to them and follow the scrolling.
+export { SUB_SECTIONS, subSectionAnchorId, type SubSection } from './subsections';
