@@ -429,6 +429,126 @@ describe('a writing event with limits', () => {
   });
 });
 
+describe('the chapter tools on the island', () => {
+  it('a name replaced in every chapter rebuilds the open one, and later typing keeps the result', async () => {
+    const { page } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Renamed Heroine');
+    await addChapters(writer, projectId, [
+      { title: 'Harbour', content: '<h1>Harbour</h1><p>Maria walked.</p>' },
+      { title: 'Sea', content: '<h1>Sea</h1><p>Maria swam with Maria.</p>' },
+    ]);
+    await signIn(page, writer);
+    await openProject(page, projectId);
+
+    // Typed and not yet saved: the replacement must carry it, not lose it.
+    await editorText(page).click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' Maria slept.');
+    await page
+      .getByTestId('control-island')
+      .getByRole('button', { name: 'Find and replace text in the chapters' })
+      .click();
+    const dialog = page.getByTestId('replace-dialog');
+    await dialog.locator('input[name="find"]').fill('Maria');
+    await dialog.locator('input[name="replacement"]').fill('Ines');
+    await dialog.getByLabel('All chapters').check();
+    await dialog.getByRole('button', { name: 'Replace', exact: true }).click();
+    await page.getByTestId('canvas-toast').getByText('Text replaced in 2 chapter(s).').waitFor();
+    await expect.poll(() => editorText(page).textContent()).toBe('HarbourInes walked. Ines slept.');
+
+    // Typing after the replacement is saved on top of it.
+    await editorText(page).click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' Dawn.');
+    await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+    const client = await signedInClient(app.cloud, writer);
+    const { data } = await client
+      .from('chapters')
+      .select('content')
+      .eq('project_id', projectId)
+      .order('order_index');
+    expect((data as { content: string }[]).map((c) => c.content)).toEqual([
+      '<h1>Harbour</h1><p>Ines walked. Ines slept. Dawn.</p>',
+      '<h1>Sea</h1><p>Ines swam with Ines.</p>',
+    ]);
+    // The other chapter shows its new text when opened.
+    await page.locator('.chapter-title', { hasText: 'Sea' }).click();
+    await expect.poll(() => editorText(page).textContent()).toBe('SeaInes swam with Ines.');
+  });
+
+  it('a finished event leaves everything readable and nothing changeable', async () => {
+    const { page } = app;
+    const organiser = newWriter();
+    const writer = newWriter();
+    const organiserId = await createAccount(app.cloud, organiser);
+    const writerId = await createAccount(app.cloud, writer);
+    const event = await service
+      .from('events')
+      .insert({ name: 'Autumn Sprint', creator_id: organiserId, status: 'finished' })
+      .select('id')
+      .single();
+    expect(event.error).toBeNull();
+    const project = await service
+      .from('projects')
+      .insert({
+        title: 'Finished Entry',
+        user_id: writerId,
+        event_id: (event.data as { id: string }).id,
+        notes: 'Kept for the record',
+      })
+      .select('id')
+      .single();
+    expect(project.error).toBeNull();
+    const projectId = String((project.data as { id: unknown }).id);
+    await addChapters(writer, projectId, [
+      { title: 'Only', content: '<h1>Only</h1><p>Done.</p>' },
+      { title: 'Other', content: '<h1>Other</h1><p>Also done.</p>' },
+    ]);
+
+    await signIn(page, writer);
+    await openProject(page, projectId, false);
+    await page.getByText('This event has ended. The project is read-only.').waitFor();
+    expect(await page.getByTestId('chapter-grip').count()).toBe(0);
+    expect(await page.getByRole('button', { name: '+ New chapter' }).count()).toBe(0);
+    expect(await page.getByTestId('toolbar-holder').count()).toBe(0);
+    const notes = page.getByTestId('project-notes');
+    await expect.poll(() => notes.inputValue()).toBe('Kept for the record');
+    expect(await notes.getAttribute('readonly')).not.toBeNull();
+    expect(await page.getByTestId('chapter-notes').getAttribute('readonly')).not.toBeNull();
+    const island = page.getByTestId('control-island');
+    expect(await island.getByRole('button', { name: 'Reset layout' }).isDisabled()).toBe(true);
+    // The chapter tools are still offered, to look.
+    await island
+      .getByRole('button', { name: 'Open the version history of this chapter' })
+      .waitFor();
+    await island.getByRole('button', { name: 'Find and replace text in the chapters' }).click();
+    expect(
+      await page.getByTestId('replace-dialog').locator('input[name="find"]').isDisabled(),
+    ).toBe(true);
+    await page.keyboard.press('Escape');
+    // Panels still move for reading comfort, but the project's layout is not written.
+    const projectWrites: string[] = [];
+    page.on('request', (request) => {
+      if (request.method() === 'PATCH' && request.url().includes('/rest/v1/projects')) {
+        projectWrites.push(request.postData() ?? '');
+      }
+    });
+    const header = await box(page.getByTestId('chapters-panel').locator('.canvas-floating-header'));
+    await dragMouse(
+      page,
+      { x: header.x + 40, y: header.y + 10 },
+      { x: header.x + 140, y: header.y + 60 },
+    );
+    expect(await box(page.getByTestId('chapters-panel'))).toMatchObject({ x: 120, y: 138 });
+    // Leaving is when a pending layout would be sent.
+    await page.goto('about:blank');
+    expect(projectWrites).toEqual([]);
+    expect(await storedLayout(projectId)).toBeNull();
+  });
+});
+
 describe('the page in each size and font', () => {
   const FONTS = [
     { name: 'garamond', family: "'EB Garamond', Garamond, serif", face: 'EB Garamond' },
@@ -498,21 +618,33 @@ describe('the page in each size and font', () => {
       await openProject(page, projectId);
       await page.evaluate(() => document.fonts.ready);
       const sheet = page.locator('.manuscript-sheet');
-      // 1 cm is 96 / 2.54 CSS pixels.
-      expect((await box(sheet)).width).toBeCloseTo((size.widthCm * 96) / 2.54, 0);
-      // The face itself is in use, not a fallback that happens to look alike.
-      expect(
-        await page.evaluate(
-          (face) =>
-            [...document.fonts].some(
-              (f) => f.family.replace(/["']/g, '') === face && f.status === 'loaded',
-            ),
-          font.face,
-        ),
-      ).toBe(true);
+      // The settings arrive after the chapter; 1 cm is 96 / 2.54 CSS pixels.
+      const expectedWidth = Math.round((size.widthCm * 96) / 2.54);
+      await expect.poll(async () => Math.round((await box(sheet)).width)).toBe(expectedWidth);
+      // The face itself gets loaded for the page, not a fallback that happens to
+      // look alike; the page asks for it only once the text is laid out.
+      await page.waitForFunction(
+        (face) =>
+          [...document.fonts].some(
+            (f) => f.family.replace(/["']/g, '') === face && f.status === 'loaded',
+          ),
+        font.face,
+        { timeout: 15_000 },
+      );
       await page.screenshot({
         path: join(ARTIFACTS, `canvas-${language}-${size.size}-${font.name}.png`),
       });
     }
+    // The panels take their colours from the theme; the sheet stays paper white.
+    await page.evaluate(() => window.localStorage.setItem('nerith_theme', 'dark'));
+    await openProject(page, projectId);
+    await page.locator(':root.dark').waitFor({ state: 'attached' });
+    expect(
+      await page
+        .getByTestId('chapters-panel')
+        .evaluate((el) => getComputedStyle(el).backgroundColor),
+    ).not.toBe('rgb(255, 255, 255)');
+    await page.screenshot({ path: join(ARTIFACTS, `canvas-${language}-dark.png`) });
+    await page.evaluate(() => window.localStorage.setItem('nerith_theme', 'light'));
   });
 });
