@@ -59,6 +59,11 @@ describe('titleFromContent', () => {
     ['empty content', '  ', ''],
     ['h1 inside page wrappers', page('<h1>Paged</h1>'), 'Paged'],
     ['entities are decoded', '<h1>Tom &amp; Jerry</h1>', 'Tom & Jerry'],
+    ['a leading h1 before page wrappers', '<h1>T</h1><div data-type="page"><p>x</p></div>', 'T'],
+    ['capitals and attributes', '<H1 style="text-align: center">Big</H1><p>x</p>', 'Big'],
+    ['an h1 that never closes', '  <h1>Open <em>end</em>', 'Open end'],
+    ['a heading closed by the next heading', '<h1>A<h2>B</h2></h1><p>c</p>', 'A'],
+    ['a paragraph first, pages after', '<p>x</p><div data-type="page"><h1>T</h1></div>', ''],
   ])('%s', (_, content, expected) => {
     expect(titleFromContent(content)).toBe(expected);
   });

@@ -73,8 +73,26 @@ function buildTitleHeading(content: string, title: string): string {
   return body.innerHTML;
 }
 
+// Every save reads the title back from the chapter, and a full parse of a
+// long chapter takes longer than the save's own work. When the text opens
+// with an element it is that element that comes first, whatever page
+// wrappers follow, so only the part up to its end needs parsing.
+const OPENS_WITH_TITLE = /^<h1[\s>]/i;
+const OPENS_WITH_OTHER_BLOCK = /^<(p|h[2-6]|ul|ol|blockquote|pre|hr)[\s>/]/i;
+const TITLE_END = /<\/h1\s*>/i;
+
 /** The title written by a leading `h1`, or empty text (which keeps the stored title). */
 export function titleFromContent(content: string): string {
+  const trimmed = content.trim();
+  if (OPENS_WITH_OTHER_BLOCK.test(trimmed)) return '';
+  if (OPENS_WITH_TITLE.test(trimmed)) {
+    const end = TITLE_END.exec(trimmed);
+    if (end) return titleFromWholeContent(trimmed.slice(0, end.index + end[0].length));
+  }
+  return titleFromWholeContent(content);
+}
+
+function titleFromWholeContent(content: string): string {
   const unwrapped = unwrapPages(content);
   if (unwrapped.trim() === '') return '';
   const first = parseBody(unwrapped).firstElementChild;

@@ -122,6 +122,26 @@ export function ChapterEditor(props: ChapterEditorProps) {
     return () => latest.current.onReady(null);
   }, [editor]);
 
+  // Before and after each of its commits anywhere on the page, React saves
+  // and restores the selection of a focused editable element, and for an
+  // editable element it finds the offsets by walking the element's whole
+  // DOM: in a long chapter that walk costs more than the keystroke that
+  // caused the commit. React never touches the editor's DOM, and the editor
+  // keeps its own selection, so the editing area answers React's question
+  // as a plain element would. The attribute, which is what the web view
+  // honours, is untouched.
+  useEffect(() => {
+    if (!editor) return;
+    const dom = editor.view.dom;
+    Object.defineProperty(dom, 'contentEditable', {
+      configurable: true,
+      get: () => (dom.getAttribute('contenteditable') === 'false' ? 'false' : 'inherit'),
+    });
+    return () => {
+      delete (dom as { contentEditable?: string }).contentEditable;
+    };
+  }, [editor]);
+
   useEffect(() => {
     if (editor && editor.isEditable !== props.editable) editor.setEditable(props.editable, false);
   }, [editor, props.editable]);

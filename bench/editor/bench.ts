@@ -1,0 +1,325 @@
+// Types into the chapter editor of the real application (built page, local
+// cloud, Chromium) and into a bare ProseMirror editor holding the same
+// document, and measures for every keystroke the time from the key event to
+// the first animation frame after the editor's DOM changed. Two books: one
+// chapter of 100,000 words, and a project of 20 chapters and 200,000 words
+// with its first chapter open. Prints p50 and p95 of both editors and the
+// ratio of the p95s.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { build } from 'vite';
+import WebSocket from 'ws';
+import { freePort, startCloud, type Cloud } from '../../tests/harness/cloud';
+import { followVerifyLink, waitForLink } from '../../tests/e2e/support/outbox';
+import { chapterHtml } from './generate';
+
+const ROOT = fileURLToPath(new URL('../..', import.meta.url));
+const OUT = join(ROOT, 'build/bench-editor');
+const BURSTS = Number(process.env.BENCH_BURSTS ?? 8);
+const BURST_KEYS = Number(process.env.BENCH_BURST_KEYS ?? 50);
+const KEY_GAP_MS = Number(process.env.BENCH_KEY_GAP_MS ?? 40);
+/** A writer's pause between bursts: long enough for the autosave to run. */
+const PAUSE_MS = Number(process.env.BENCH_PAUSE_MS ?? 800);
+const PHRASE = 'and the lantern swung slowly over the quiet harbour water while she waited ';
+
+interface Book {
+  name: string;
+  chapters: { title: string; html: string }[];
+}
+
+const BOOKS: Book[] = [
+  { name: 'one chapter, 100,000 words', chapters: [{ title: 'Long Night', html: '' }] },
+  {
+    name: '20 chapters, 200,000 words',
+    chapters: Array.from({ length: 20 }, (_, i) => ({ title: `Chapter ${i + 1}`, html: '' })),
+  },
+];
+BOOKS[0]!.chapters[0]!.html = chapterHtml('Long Night', 100_000, 1);
+BOOKS[1]!.chapters.forEach((c, i) => (c.html = chapterHtml(c.title, 10_000, 100 + i)));
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
+}
+
+async function buildPages(): Promise<{ app: string; bare: string }> {
+  const app = join(OUT, 'app');
+  const bare = join(OUT, 'bare');
+  // Pages built by an earlier run, when only the measuring changed.
+  if (process.env.BENCH_REUSE_BUILD === '1') return { app, bare };
+  await build({
+    configFile: join(ROOT, 'ui/vite.config.ts'),
+    logLevel: 'warn',
+    build: { outDir: app, emptyOutDir: true },
+  });
+  await build({
+    configFile: false,
+    root: join(ROOT, 'bench/editor/bare'),
+    logLevel: 'warn',
+    build: { outDir: bare, emptyOutDir: true },
+  });
+  return { app, bare };
+}
+
+async function serve(dir: string, cloud: Cloud): Promise<{ url: string; child: ChildProcess }> {
+  const port = await freePort();
+  const child = spawn(
+    process.execPath,
+    [
+      join(ROOT, 'tools/serve-ui.mjs'),
+      '--dir',
+      dir,
+      '--port',
+      String(port),
+      '--cloud-config',
+      join(cloud.dataDir, 'public-config.json'),
+    ],
+    { stdio: ['ignore', 'ignore', 'inherit'] },
+  );
+  const url = `http://127.0.0.1:${port}`;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error('the page server stopped');
+    try {
+      if ((await fetch(`${url}/index.html`)).ok) return { url, child };
+    } catch {
+      /* not listening yet */
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+function client(cloud: Cloud): SupabaseClient {
+  return createClient(cloud.url, cloud.anonKey, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
+  });
+}
+
+/** A writer with both books stored in the cloud; gives the project ids in book order. */
+async function storeBooks(cloud: Cloud, email: string, password: string): Promise<string[]> {
+  const writer = client(cloud);
+  const signUp = await writer.auth.signUp({
+    email,
+    password,
+    options: { data: { username: 'bench_writer' } },
+  });
+  if (signUp.error) throw new Error(`sign-up: ${signUp.error.message}`);
+  if (!signUp.data.session)
+    await followVerifyLink(await waitForLink(cloud.outboxDir, email, 'signup'));
+  const signIn = await writer.auth.signInWithPassword({ email, password });
+  if (signIn.error) throw new Error(`sign-in: ${signIn.error.message}`);
+  const userId = signIn.data.user.id;
+  const ids: string[] = [];
+  for (const book of BOOKS) {
+    const project = await writer
+      .from('projects')
+      .insert({ title: book.name, user_id: userId })
+      .select('id')
+      .single();
+    if (project.error) throw new Error(`project: ${project.error.message}`);
+    const projectId = String((project.data as { id: unknown }).id);
+    for (const [index, chapter] of book.chapters.entries()) {
+      const row = await writer.from('chapters').insert({
+        project_id: projectId,
+        title: chapter.title,
+        content: chapter.html,
+        order_index: index,
+        user_id: userId,
+      });
+      if (row.error) throw new Error(`chapter: ${row.error.message}`);
+    }
+    ids.push(projectId);
+  }
+  return ids;
+}
+
+/**
+ * Installed before any page script: for each key press while the probe is
+ * on, the time from the event to the first animation frame after the
+ * editor's DOM changed, as performance marks and a measure.
+ */
+function installProbe(): void {
+  const w = window as unknown as { __latencies: number[]; __probe: boolean };
+  w.__latencies = [];
+  w.__probe = false;
+  let count = 0;
+  let pending: MutationObserver | null = null;
+  document.addEventListener(
+    'keydown',
+    (event) => {
+      pending?.disconnect();
+      pending = null;
+      const editor = document.querySelector('.ProseMirror');
+      if (!w.__probe || !editor) return;
+      const id = ++count;
+      performance.mark(`key-${id}-down`, { startTime: event.timeStamp });
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        if (pending === observer) pending = null;
+        requestAnimationFrame(() => {
+          performance.mark(`key-${id}-frame`);
+          w.__latencies.push(
+            performance.measure(`key-${id}`, `key-${id}-down`, `key-${id}-frame`).duration,
+          );
+        });
+      });
+      pending = observer;
+      observer.observe(editor, { childList: true, subtree: true, characterData: true });
+    },
+    true,
+  );
+}
+
+async function typeMeasured(page: Page): Promise<number[]> {
+  // Warm-up, not measured: the first keystrokes pay for code and caches.
+  await page.keyboard.type(PHRASE.slice(0, 30), { delay: KEY_GAP_MS });
+  await page.waitForTimeout(PAUSE_MS);
+  await page.evaluate(() => ((window as unknown as { __probe: boolean }).__probe = true));
+  let offset = 0;
+  for (let burst = 0; burst < BURSTS; burst += 1) {
+    let text = '';
+    while (text.length < BURST_KEYS) {
+      text += PHRASE[offset % PHRASE.length];
+      offset += 1;
+    }
+    await page.keyboard.type(text, { delay: KEY_GAP_MS });
+    await page.waitForTimeout(PAUSE_MS);
+  }
+  await page.evaluate(() => ((window as unknown as { __probe: boolean }).__probe = false));
+  return page.evaluate(() => (window as unknown as { __latencies: number[] }).__latencies);
+}
+
+async function caretAtEnd(page: Page): Promise<void> {
+  await page.locator('.ProseMirror h1').first().click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Enter');
+}
+
+async function measureApp(
+  context: BrowserContext,
+  baseUrl: string,
+  projectId: string,
+  email: string,
+  password: string,
+): Promise<number[]> {
+  const page = await context.newPage();
+  await page.goto(`${baseUrl}/project/${projectId}`);
+  const signIn = page.getByTestId('sign-in-book');
+  if (await signIn.isVisible().catch(() => false)) {
+    await signIn.hover();
+    await page.locator('[data-testid="sign-in-book"][data-open="true"]').waitFor();
+    await page.locator('input[name="identifier"]').fill(email);
+    await page.locator('input[name="password"]').fill(password);
+    await page.locator('form.auth-form button[type="submit"]').click();
+    await page.locator('.app-authenticated-shell').waitFor();
+    await page.goto(`${baseUrl}/project/${projectId}`);
+  }
+  await page.locator('[data-testid="writing-canvas"][data-editable="true"]').waitFor();
+  await page.locator('.manuscript-text h1').waitFor({ timeout: 120_000 });
+  await caretAtEnd(page);
+  // BENCH_PROFILE=DIR keeps a CPU profile of the typing in the application, per book.
+  const profileDir = process.env.BENCH_PROFILE;
+  const cdp = profileDir ? await context.newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
+  const latencies = await typeMeasured(page);
+  if (cdp && profileDir) {
+    const { profile } = await cdp.send('Profiler.stop');
+    await writeFile(join(profileDir, `app-${projectId}.cpuprofile`), JSON.stringify(profile));
+  }
+  // Everything typed reaches the cloud before the page goes.
+  await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+  await page.close();
+  return latencies;
+}
+
+async function measureBare(context: BrowserContext, url: string, html: string): Promise<number[]> {
+  const page = await context.newPage();
+  await page.goto(`${url}/index.html`);
+  await page.evaluate(
+    (doc) => (window as unknown as { startBare(h: string): void }).startBare(doc),
+    html,
+  );
+  await page.locator('.ProseMirror h1').waitFor();
+  await caretAtEnd(page);
+  const latencies = await typeMeasured(page);
+  await page.close();
+  return latencies;
+}
+
+async function main(): Promise<void> {
+  console.log('editor bench: building the application and the bare editor...');
+  const pages = await buildPages();
+  const cloud = await startCloud();
+  const stops: (() => Promise<unknown> | void)[] = [() => cloud.stop()];
+  try {
+    const email = 'bench-writer@example.test';
+    const password = 'bench-password-1';
+    const projectIds = await storeBooks(cloud, email, password);
+    const app = await serve(pages.app, cloud);
+    stops.push(() => void app.child.kill());
+    const bare = await serve(pages.bare, cloud);
+    stops.push(() => void bare.child.kill());
+    const profile = await mkdtemp(join(tmpdir(), 'nerith-bench-chromium-'));
+    stops.push(() => rm(profile, { recursive: true, force: true }));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      viewport: { width: 1280, height: 800 },
+      locale: 'en-US',
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--no-first-run',
+        '--disable-sync',
+        // Frames as soon as there is something to draw: the figure is the
+        // work a keystroke costs, not the wait for the display's next tick.
+        ...(process.env.BENCH_VSYNC === '1'
+          ? []
+          : ['--disable-gpu-vsync', '--disable-frame-rate-limit']),
+      ],
+    });
+    stops.push(() => context.close());
+    await context.addInitScript(installProbe);
+
+    console.log(`load average before typing: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+    console.log(
+      `typing ${BURSTS} bursts of ${BURST_KEYS} keys, ${KEY_GAP_MS} ms apart, ${PAUSE_MS} ms pauses`,
+    );
+    const rows: string[] = [];
+    for (const [index, book] of BOOKS.entries()) {
+      const open = book.chapters[0]!;
+      const inApp = await measureApp(context, app.url, projectIds[index]!, email, password);
+      const inBare = await measureBare(context, bare.url, open.html);
+      const appP95 = percentile(inApp, 95);
+      const bareP95 = percentile(inBare, 95);
+      rows.push(
+        `${book.name.padEnd(28)} app p50 ${percentile(inApp, 50).toFixed(2).padStart(6)} ms ` +
+          `p95 ${appP95.toFixed(2).padStart(6)} ms (${inApp.length} keys) | ` +
+          `bare p50 ${percentile(inBare, 50).toFixed(2).padStart(6)} ms ` +
+          `p95 ${bareP95.toFixed(2).padStart(6)} ms (${inBare.length} keys) | ` +
+          `ratio ${(appP95 / bareP95).toFixed(2)}`,
+      );
+      console.log(rows.at(-1));
+    }
+    console.log(
+      '(keydown to the first animation frame after the editor DOM changed; goals: ratio <= 1.3, app p95 < 16 ms)',
+    );
+  } finally {
+    for (const stop of stops.reverse()) await Promise.resolve(stop()).catch(() => undefined);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
