@@ -339,6 +339,37 @@ describe('the dashboard', () => {
     await page.getByRole('button', { name: 'Dashboard' }).click();
     await card(page, atlas).waitFor();
 
+    // The switcher brings the shared section to the middle and marks it.
+    const switcher = page.getByRole('navigation', { name: 'Dashboard sections' });
+    await switcher.getByRole('button', { name: 'Shared projects' }).click();
+    await expect
+      .poll(() =>
+        section(page, 'shared').evaluate((el) => {
+          const area = el.closest('.dashboard-scroll');
+          if (!area) return Infinity;
+          const a = area.getBoundingClientRect();
+          const b = el.getBoundingClientRect();
+          // Centred, raised by 50 px, within what the scroll area can reach.
+          const wanted = Math.min(
+            area.scrollHeight - area.clientHeight,
+            area.scrollTop + (b.top + b.height / 2) - (a.top + a.height / 2) + 50,
+          );
+          return Math.abs(area.scrollTop - wanted);
+        }),
+      )
+      .toBeLessThan(2);
+    expect(
+      await switcher.getByRole('button', { name: 'Shared projects' }).getAttribute('aria-pressed'),
+    ).toBe('true');
+    await switcher.getByRole('button', { name: 'Projects', exact: true }).click();
+    await expect
+      .poll(() =>
+        switcher
+          .getByRole('button', { name: 'Projects', exact: true })
+          .getAttribute('aria-pressed'),
+      )
+      .toBe('true');
+
     // The social menu switch hides the whole section.
     await page.evaluate(() =>
       localStorage.setItem(
