@@ -299,6 +299,14 @@ describe('saving the layout', () => {
     expect(sends.map((s) => s.chaptersPosition?.x)).toEqual([44]);
   });
 
+  it('a project without a layout of its own gets the one on this machine when the canvas closes', () => {
+    const { instance, writes, sends } = saver(true, storedLayout(at(66)));
+    instance.loaded(null);
+    expect(writes).toEqual([]);
+    instance.close();
+    expect(sends.map((s) => s.chaptersPosition?.x)).toEqual([66]);
+  });
+
   it('closing before the project answered leaves its stored layout alone', () => {
     // What this machine holds was left by another project.
     const { instance, sends } = saver(true, storedLayout(at(777)));

@@ -345,8 +345,11 @@ export interface LayoutSaverOptions {
 export interface LayoutSaver {
   /** The writer moved, resized, showed or hid something. */
   changed(layout: CanvasLayout): void;
-  /** The project's own layout arrived and was applied; it is already stored there. */
-  loaded(layout: CanvasLayout): void;
+  /**
+   * The project answered. Its own layout, when it had one, was applied and is
+   * given here to be kept on this machine too.
+   */
+  loaded(layout: CanvasLayout | null): void;
   /** The window is going away: a pending send leaves now instead of being lost. */
   flush(): void;
   /** The canvas goes away: the layout on this machine is sent in place of a pending send. */
@@ -387,7 +390,7 @@ export function createLayoutSaver(options: LayoutSaverOptions): LayoutSaver {
     },
     loaded(layout) {
       settled = true;
-      options.writeLocal(storedLayout(layout));
+      if (layout) options.writeLocal(storedLayout(layout));
     },
     flush: sendPending,
     close() {

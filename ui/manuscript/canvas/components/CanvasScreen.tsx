@@ -413,7 +413,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
           // A note being typed is newer than what the cloud just sent.
           if (!notesTimers.project.pending()) setProjectNotes(project.data.notes);
           setNotesProjectId(projectId);
-          if (project.data.layout_settings) applyProjectLayout(project.data.layout_settings);
+          applyProjectLayout(project.data.layout_settings);
           const ev = project.data.event;
           useEventContext.getState().publish({
             projectId,

@@ -5,7 +5,7 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { readJson, writeJson } from '../../../foundation/storage';
+import { isRecord, readJson, writeJson } from '../../../foundation/storage';
 import { saveProjectLayout } from '../../records';
 import {
   createLayoutSaver,
@@ -40,7 +40,7 @@ export interface CanvasLayoutState {
   viewport: Viewport;
   /** A change by the writer; saved locally at once and to the project after a pause. */
   change(update: (layout: CanvasLayout) => CanvasLayout): void;
-  /** The project's stored layout arrived. */
+  /** The project answered with its stored layout (null when it has none). */
   applyProject(stored: unknown): void;
 }
 
@@ -110,6 +110,10 @@ export function useCanvasLayout(
   }, []);
 
   const applyProject = useCallback((stored: unknown) => {
+    if (!isRecord(stored)) {
+      saverRef.current?.loaded(null);
+      return;
+    }
     const next = placeVisiblePanels(mergeProjectLayout(layoutRef.current, stored), windowWidth());
     layoutRef.current = next;
     setLayout(next);
