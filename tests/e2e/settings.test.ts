@@ -17,6 +17,7 @@ import {
   freshStart,
   newWriter,
   noticeMessage,
+  signedInClient,
   signInWith,
   waitForShell,
   type Writer,
@@ -292,6 +293,45 @@ describe('settings panel', () => {
     await panel(page).getByRole('tab', { name: 'Account' }).click();
     await expect.poll(() => image.getAttribute('src')).toBe(second);
     await page.getByRole('button', { name: 'Close settings' }).click();
+  });
+
+  it("shows the new picture to a collaborator on the owner's shared project card", async () => {
+    const { page, baseUrl, cloud } = app;
+    const owner = newWriter();
+    const reader = newWriter();
+    await signedIn(owner);
+    const readerId = await createAccount(cloud, reader);
+    const projectId = await createProject(cloud, owner, 'Shared Tides');
+    const ownerClient = await signedInClient(cloud, owner);
+    const shared = await ownerClient
+      .from('project_members')
+      .insert({ project_id: projectId, user_id: readerId, role: 'reader' });
+    expect(shared.error).toBeNull();
+
+    await openSettings(page);
+    await panel(page).getByRole('tab', { name: 'Account' }).click();
+    await panel(page)
+      .getByTestId('settings-avatar-file')
+      .setInputFiles({
+        name: 'owner.png',
+        mimeType: 'image/png',
+        buffer: await picture(page, '#9333ea', 'image/png'),
+      });
+    const image = panel(page)
+      .getByRole('button', { name: 'Change profile picture' })
+      .locator('img');
+    await image.waitFor();
+    const address = (await image.getAttribute('src'))!;
+
+    await freshStart(page, baseUrl);
+    await signInWith(page, reader.username, reader.password);
+    await waitForShell(page);
+    await page.keyboard.press('Escape');
+    const card = page.getByTestId('dashboard').locator(`img[src="${address}"]`);
+    await card.waitFor({ state: 'attached' });
+    expect(await card.count()).toBe(1);
+    await card.scrollIntoViewIfNeeded();
+    await shot(page, 'settings-avatar-on-shared-card-en');
   });
 
   it('changes the password, signs out from the panel and signs in with the new password only', async () => {
