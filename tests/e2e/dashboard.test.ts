@@ -513,6 +513,17 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await page.mouse.move(5, 400);
     await shot(page, `dashboard-12-${language}`);
 
+    await page.locator('.dashboard-sort-button').click();
+    await page.getByRole('menu').waitFor();
+    await shot(page, `dashboard-sort-menu-${language}`);
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+
+    // The dark theme is the root's `dark` class; the cards must read on it too.
+    await page.evaluate(() => document.documentElement.classList.add('dark'));
+    await shot(page, `dashboard-12-dark-${language}`);
+    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+
     // The newest project is centred; the create slot waits beside it.
     expect(await isCentred(card(page, (await cardOrder(page, 'owned'))[0] ?? ''))).toBe(true);
     const create = page.locator('.project-card--create');
