@@ -776,7 +776,8 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   );
 
   const openChapterRecord = chapters.find((c) => c.id === openId) ?? null;
-  const total = totalWords(chapters, openId, liveCount);
+  // The other chapters are counted only when the list changes, not at every recount.
+  const total = otherWords + liveCount;
   const ended = isEventStatusEnded(eventStatus);
   const dateFormat = new Intl.DateTimeFormat(i18n.language === 'es' ? 'es-ES' : 'en-US', {
     dateStyle: 'medium',
