@@ -358,6 +358,15 @@ describe('reordering chapters', () => {
       'Beta',
       'Gamma',
     ]);
+
+    // A row menu near the panel's bottom is shown whole, not cut by the panel.
+    await rows.last().hover();
+    await rows.last().getByRole('button', { name: 'Chapter options' }).click();
+    const menu = await box(page.getByRole('menu'));
+    expect(menu.y + menu.height).toBeLessThanOrEqual(800);
+    // A trial click fails when something else (or nothing) would receive it.
+    await page.getByRole('menuitem', { name: 'Delete' }).click({ trial: true, timeout: 5000 });
+    await page.screenshot({ path: join(ARTIFACTS, 'canvas-row-menu.png') });
   });
 });
 

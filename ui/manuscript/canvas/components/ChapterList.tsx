@@ -1,5 +1,5 @@
 /** The chapters panel: the list, its row menus, renaming, drag reordering and the word figures. */
-import { useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChapterRecord, ChapterStatus, DropPlace } from '../../records';
 import { startPointerDrag } from './pointerDrag';
@@ -41,6 +41,21 @@ export function dropPlaceFor(pointerY: number, row: { top: number; height: numbe
   return pointerY > row.top + row.height / 2 ? 'after' : 'before';
 }
 
+/** Room the row menu needs below its button before it opens upwards instead. */
+const MENU_ROOM = 280;
+const MENU_WIDTH = 192;
+
+/**
+ * The row menu is placed on the window, not in the list: the list scrolls and
+ * the panel clips, and either would cut the menu of a row near the bottom.
+ */
+function menuPlaceFor(button: DOMRect): CSSProperties {
+  const left = Math.max(8, Math.round(button.right - MENU_WIDTH));
+  return window.innerHeight - button.bottom < MENU_ROOM
+    ? { left, bottom: Math.round(window.innerHeight - button.top + 4) }
+    : { left, top: Math.round(button.bottom + 4) };
+}
+
 /** The row under the pointer, if it belongs to this list. */
 function rowAt(x: number, y: number, list: Element | null): HTMLElement | null {
   const hit = document.elementFromPoint(x, y);
@@ -76,6 +91,7 @@ export function ChapterList(props: ChapterListProps) {
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [draft, setDraft] = useState('');
   const [menuId, setMenuId] = useState<string | null>(null);
+  const [menuPlace, setMenuPlace] = useState<CSSProperties>({});
   const [drag, setDrag] = useState<{ id: string; overId: string | null } | null>(null);
   const [listEl, setListEl] = useState<HTMLUListElement | null>(null);
   const numbers = new Intl.NumberFormat(i18n.language === 'es' ? 'es-ES' : 'en-US');
@@ -181,13 +197,22 @@ export function ChapterList(props: ChapterListProps) {
                   className="chapter-menu-button"
                   aria-label={t('editor.chapter_menu_aria')}
                   aria-expanded={menuId === chapter.id}
-                  onClick={() => setMenuId(menuId === chapter.id ? null : chapter.id)}
+                  onClick={(e) => {
+                    if (menuId === chapter.id) return setMenuId(null);
+                    setMenuPlace(menuPlaceFor(e.currentTarget.getBoundingClientRect()));
+                    setMenuId(chapter.id);
+                  }}
                 >
                   ⋯
                 </button>
               )}
               {props.editable && menuId === chapter.id && (
-                <div className="chapter-menu" role="menu" onMouseLeave={() => setMenuId(null)}>
+                <div
+                  className="chapter-menu"
+                  role="menu"
+                  style={menuPlace}
+                  onMouseLeave={() => setMenuId(null)}
+                >
                   <button type="button" role="menuitem" onClick={() => startRename(chapter)}>
                     {t('editor.rename')}
                   </button>
