@@ -332,6 +332,9 @@ describe('the dashboard', () => {
       0,
     );
 
+    await section(page, 'shared').locator('.swiper').scrollIntoViewIfNeeded();
+    await shot(page, 'dashboard-shared-en');
+
     // The centred shared card opens the project.
     await centre(page, card(page, atlas));
     await clickDrawnCard(page, card(page, atlas));
