@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   canvasEditable,
+  createOtherChaptersTally,
   createRecountThrottle,
   isEventStatusEnded,
   mayCreateFirstChapter,
@@ -47,6 +48,19 @@ describe('totalWords', () => {
     ];
     expect(totalWords(chapters, 'b', 10)).toBe(2 + 10);
     expect(totalWords(chapters, null, 10)).toBe(2 + 3);
+  });
+});
+
+describe('createOtherChaptersTally', () => {
+  it('counts the chapters other than the open one and recounts only a changed record', () => {
+    const tally = createOtherChaptersTally();
+    const a = { id: 'a', content: '<p>one two</p>' };
+    const b = { id: 'b', content: '<p>three</p>' };
+    expect(tally([a, b], 'b')).toBe(2);
+    expect(tally([a, b], null)).toBe(3);
+    // A chapter saved with new text arrives as a new record and is counted anew.
+    expect(tally([a, { ...b, content: '<p>three four five</p>' }], 'a')).toBe(3);
+    expect(tally([], null)).toBe(0);
   });
 });
 

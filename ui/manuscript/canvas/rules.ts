@@ -47,6 +47,25 @@ export function totalWords(
   );
 }
 
+/**
+ * The words of every chapter but the open one, each counted once per text:
+ * the list keeps a chapter's record object until that chapter changes, so a
+ * save recounts the chapter it saved and not the whole book.
+ */
+export function createOtherChaptersTally() {
+  const counted = new WeakMap<Pick<ChapterRecord, 'content'>, number>();
+  const wordsOf = (chapter: Pick<ChapterRecord, 'content'>): number => {
+    let words = counted.get(chapter);
+    if (words === undefined) {
+      words = countWords(chapter.content);
+      counted.set(chapter, words);
+    }
+    return words;
+  };
+  return (chapters: readonly Pick<ChapterRecord, 'id' | 'content'>[], openId: string | null) =>
+    chapters.reduce((sum, chapter) => (chapter.id === openId ? sum : sum + wordsOf(chapter)), 0);
+}
+
 /** The live recount waits this long after the first change, and never longer. */
 export const RECOUNT_DELAY_MS = 200;
 

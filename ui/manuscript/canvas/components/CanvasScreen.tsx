@@ -63,10 +63,10 @@ import {
 } from '../../saving';
 import {
   canvasEditable,
+  createOtherChaptersTally,
   createRecountThrottle,
   isEventStatusEnded,
   mayCreateFirstChapter,
-  totalWords,
 } from '../rules';
 import {
   defaultPlace,
@@ -228,7 +228,11 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   limitReachedRef.current = limitReached;
   const wordCapRef = useRef(wordCap);
   wordCapRef.current = wordCap;
-  const otherWords = useMemo(() => totalWords(chapters, openId, 0), [chapters, openId]);
+  const [otherChaptersTally] = useState(createOtherChaptersTally);
+  const otherWords = useMemo(
+    () => otherChaptersTally(chapters, openId),
+    [otherChaptersTally, chapters, openId],
+  );
   const otherWordsRef = useRef(otherWords);
   otherWordsRef.current = otherWords;
   const inputGuard = useMemo(
