@@ -175,38 +175,33 @@ function installProbe(): void {
   );
 }
 
-async function typeMeasured(page: Page): Promise<number[]> {
-  // Warm-up, not measured: the first keystrokes pay for code and caches.
-  await page.keyboard.type(PHRASE.slice(0, 30), { delay: KEY_GAP_MS });
-  await page.waitForTimeout(PAUSE_MS);
+/** Types one burst of the phrase, from `offset` on, with the probe recording. */
+async function typeBurst(page: Page, offset: number): Promise<void> {
+  let text = '';
+  for (let i = offset; text.length < BURST_KEYS; i += 1) text += PHRASE[i % PHRASE.length];
+  await page.bringToFront();
   await page.evaluate(() => ((window as unknown as { __probe: boolean }).__probe = true));
-  let offset = 0;
-  for (let burst = 0; burst < BURSTS; burst += 1) {
-    let text = '';
-    while (text.length < BURST_KEYS) {
-      text += PHRASE[offset % PHRASE.length];
-      offset += 1;
-    }
-    await page.keyboard.type(text, { delay: KEY_GAP_MS });
-    await page.waitForTimeout(PAUSE_MS);
-  }
+  await page.keyboard.type(text, { delay: KEY_GAP_MS });
+  await page.waitForTimeout(PAUSE_MS);
   await page.evaluate(() => ((window as unknown as { __probe: boolean }).__probe = false));
-  return page.evaluate(() => (window as unknown as { __latencies: number[] }).__latencies);
 }
 
 async function caretAtEnd(page: Page): Promise<void> {
   await page.locator('.ProseMirror h1').first().click();
   await page.keyboard.press('Control+End');
   await page.keyboard.press('Enter');
+  // Warm-up, not measured: the first keystrokes pay for code and caches.
+  await page.keyboard.type(PHRASE.slice(0, 30), { delay: KEY_GAP_MS });
+  await page.waitForTimeout(PAUSE_MS);
 }
 
-async function measureApp(
+async function openApp(
   context: BrowserContext,
   baseUrl: string,
   projectId: string,
   email: string,
   password: string,
-): Promise<number[]> {
+): Promise<Page> {
   const page = await context.newPage();
   await page.goto(`${baseUrl}/project/${projectId}`);
   const signIn = page.getByTestId('sign-in-book');
@@ -222,25 +217,10 @@ async function measureApp(
   await page.locator('[data-testid="writing-canvas"][data-editable="true"]').waitFor();
   await page.locator('.manuscript-text h1').waitFor({ timeout: 120_000 });
   await caretAtEnd(page);
-  // BENCH_PROFILE=DIR keeps a CPU profile of the typing in the application, per book.
-  const profileDir = process.env.BENCH_PROFILE;
-  const cdp = profileDir ? await context.newCDPSession(page) : null;
-  if (cdp) {
-    await cdp.send('Profiler.enable');
-    await cdp.send('Profiler.start');
-  }
-  const latencies = await typeMeasured(page);
-  if (cdp && profileDir) {
-    const { profile } = await cdp.send('Profiler.stop');
-    await writeFile(join(profileDir, `app-${projectId}.cpuprofile`), JSON.stringify(profile));
-  }
-  // Everything typed reaches the cloud before the page goes.
-  await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
-  await page.close();
-  return latencies;
+  return page;
 }
 
-async function measureBare(context: BrowserContext, url: string, html: string): Promise<number[]> {
+async function openBare(context: BrowserContext, url: string, html: string): Promise<Page> {
   const page = await context.newPage();
   await page.goto(`${url}/index.html`);
   await page.evaluate(
@@ -249,9 +229,43 @@ async function measureBare(context: BrowserContext, url: string, html: string): 
   );
   await page.locator('.ProseMirror h1').waitFor();
   await caretAtEnd(page);
-  const latencies = await typeMeasured(page);
-  await page.close();
-  return latencies;
+  return page;
+}
+
+const latencies = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __latencies: number[] }).__latencies);
+
+/**
+ * Both editors are typed into burst by burst in turn, so a change in the
+ * machine's load during the run weighs on both alike.
+ */
+async function measureBook(
+  context: BrowserContext,
+  app: Page,
+  bare: Page,
+  label: string,
+): Promise<{ inApp: number[]; inBare: number[] }> {
+  // BENCH_PROFILE=DIR keeps a CPU profile of the typing in the application, per book.
+  const profileDir = process.env.BENCH_PROFILE;
+  const cdp = profileDir ? await context.newCDPSession(app) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
+  for (let burst = 0; burst < BURSTS; burst += 1) {
+    await typeBurst(app, burst * BURST_KEYS);
+    await typeBurst(bare, burst * BURST_KEYS);
+  }
+  if (cdp && profileDir) {
+    const { profile } = await cdp.send('Profiler.stop');
+    await writeFile(join(profileDir, `app-${label}.cpuprofile`), JSON.stringify(profile));
+  }
+  const result = { inApp: await latencies(app), inBare: await latencies(bare) };
+  // Everything typed reaches the cloud before the page goes.
+  await app.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+  await app.close();
+  await bare.close();
+  return result;
 }
 
 async function main(): Promise<void> {
@@ -291,15 +305,21 @@ async function main(): Promise<void> {
     stops.push(() => context.close());
     await context.addInitScript(installProbe);
 
-    console.log(`load average before typing: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
     console.log(
-      `typing ${BURSTS} bursts of ${BURST_KEYS} keys, ${KEY_GAP_MS} ms apart, ${PAUSE_MS} ms pauses`,
+      `load average before typing: ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(' ')}`,
+    );
+    console.log(
+      `typing ${BURSTS} bursts of ${BURST_KEYS} keys into each editor in turn, ` +
+        `${KEY_GAP_MS} ms apart, ${PAUSE_MS} ms pauses`,
     );
     const rows: string[] = [];
     for (const [index, book] of BOOKS.entries()) {
       const open = book.chapters[0]!;
-      const inApp = await measureApp(context, app.url, projectIds[index]!, email, password);
-      const inBare = await measureBare(context, bare.url, open.html);
+      const appPage = await openApp(context, app.url, projectIds[index]!, email, password);
+      const barePage = await openBare(context, bare.url, open.html);
+      const { inApp, inBare } = await measureBook(context, appPage, barePage, `book-${index + 1}`);
       const appP95 = percentile(inApp, 95);
       const bareP95 = percentile(inBare, 95);
       rows.push(

@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest';
-import { titleFromContent, unwrapPages, withTitleHeading } from './chapterHtml';
+import { afterEach, describe, expect, it } from 'vitest';
+import { Editor } from '@tiptap/react';
+import { buildTitleHeading, titleFromContent, unwrapPages, withTitleHeading } from './chapterHtml';
+import { documentHtml } from './documentHtml';
+import { chapterExtensions } from './schema';
 
 const page = (inner: string) => `<div data-type="page">${inner}</div>`;
 
@@ -66,5 +69,29 @@ describe('titleFromContent', () => {
     ['a paragraph first, pages after', '<p>x</p><div data-type="page"><h1>T</h1></div>', ''],
   ])('%s', (_, content, expected) => {
     expect(titleFromContent(content)).toBe(expected);
+  });
+});
+
+describe('withTitleHeading on text the editor has just written', () => {
+  const editors: Editor[] = [];
+  afterEach(() => {
+    while (editors.length) editors.pop()!.destroy();
+  });
+
+  // Saved chapters come back through this rule on every render; for the
+  // editor's own text it must answer without a parse, and the same as one.
+  it.each([
+    ['plain title', 'Chapter 1', '<h1>Chapter 1</h1><p>a</p><p>b <strong>c</strong></p>'],
+    ['title with markup characters', 'A <b> & B', '<h1>A &lt;b&gt; &amp; B</h1><p>x</p>'],
+    ['no-break space in the title', 'A\u00a0B', '<h1>A\u00a0B</h1><p>x</p>'],
+    ['aligned heading', 'T', '<h1 style="text-align: center">T</h1><ul><li><p>i</p></li></ul>'],
+    ['formatted heading is rewritten', 'T', '<h1><em>T</em></h1><p>x</p>'],
+    ['another title is put in', 'New', '<h1>Old</h1><p>x</p>'],
+    ['empty title', ' ', '<h1>Sin título</h1><p>x</p>'],
+  ])('%s', (_, title, content) => {
+    const editor = new Editor({ extensions: chapterExtensions(), content });
+    editors.push(editor);
+    const html = documentHtml(editor.state.doc);
+    expect(withTitleHeading(html, title)).toBe(buildTitleHeading(html, title));
   });
 });

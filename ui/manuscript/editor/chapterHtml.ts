@@ -4,6 +4,8 @@
 // parse with the page's own DOM parser into an inert document, so nothing in
 // a chapter's HTML runs while these rules look at it.
 
+import { isRecentEditorHtml } from './documentHtml';
+
 const EMPTY_DOCUMENT = '<p></p>';
 const MAX_UNWRAP_ROUNDS = 32;
 
@@ -48,17 +50,44 @@ export function unwrapPages(content: string): string {
 const REMEMBERED_HEADINGS = 8;
 const rememberedHeadings: { content: string; title: string; html: string }[] = [];
 
+/** Text as the HTML serialiser writes it inside an element. */
+function escapeText(text: string): string {
+  return text
+    .replace(/&/g, '&amp;')
+    .replace(/\u00a0/g, '&nbsp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;');
+}
+
+const EDITOR_HEADING_OPEN = /^<h1(?: style="[^"<>]*")?>/;
+
+/**
+ * Whether the editor's own HTML already opens with the title heading: then
+ * the document to show is the content itself, and parsing a long chapter
+ * after every save to learn that is saved.
+ */
+function alreadyHeaded(content: string, headingText: string): boolean {
+  const open = EDITOR_HEADING_OPEN.exec(content);
+  if (!open) return false;
+  return (
+    content.startsWith(`${escapeText(headingText)}</h1>`, open[0].length) &&
+    isRecentEditorHtml(content)
+  );
+}
+
 /** The document the editor shows: the content with its title in a leading `h1`. */
 export function withTitleHeading(content: string, title: string): string {
   const known = rememberedHeadings.find((e) => e.content === content && e.title === title);
   if (known) return known.html;
+  if (alreadyHeaded(content, title.trim() || UNTITLED_HEADING)) return content;
   const html = buildTitleHeading(content, title);
   rememberedHeadings.unshift({ content, title, html });
   rememberedHeadings.length = Math.min(rememberedHeadings.length, REMEMBERED_HEADINGS);
   return html;
 }
 
-function buildTitleHeading(content: string, title: string): string {
+/** The title-heading rule by a full parse, whatever the content looks like. */
+export function buildTitleHeading(content: string, title: string): string {
   const body = parseBody(unwrapPages(content));
   const headingText = title.trim() || UNTITLED_HEADING;
   const first = body.firstElementChild;

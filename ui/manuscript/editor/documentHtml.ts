@@ -32,7 +32,24 @@ export function documentHtml(doc: DocNode): string {
   doc.forEach((block) => parts.push(htmlOfBlock(block)));
   const html = parts.join('');
   documentHtmlCache.set(doc, html);
+  remember(html);
   return html;
+}
+
+// The last texts made here. A chapter's content that is one of them is
+// known to be in the editor's own form, so rules that would otherwise parse
+// it to normalise it (the title heading) can see at a glance that it is.
+const RECENT_LIMIT = 8;
+const recent: string[] = [];
+
+function remember(html: string): void {
+  recent.unshift(html);
+  if (recent.length > RECENT_LIMIT) recent.length = RECENT_LIMIT;
+}
+
+/** Whether the text was made by the editor's serialiser a moment ago. */
+export function isRecentEditorHtml(html: string): boolean {
+  return recent.includes(html);
 }
 
 /**
