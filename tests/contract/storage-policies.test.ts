@@ -155,6 +155,32 @@ describe('uploads', () => {
     expect((await upload('owner', 'avatars', path)).ok).toBe(false);
   });
 
+  // Pictures only, and not too large, even for a client that skips the dialogs' checks.
+  const limits: [string, string, number, boolean, PathOf][] = [
+    ['covers', 'text/plain', 10, false, () => `${stamp()}-notes.txt`],
+    ['covers', 'image/png', 10 * 1024 * 1024 + 1, false, () => `${stamp()}-huge.png`],
+    ['covers', 'image/png', 10 * 1024 * 1024, true, () => `${stamp()}-fits.png`],
+    ['avatars', 'text/plain', 10, false, (x) => `${x.owner.id}/avatar-${stamp()}.txt`],
+    [
+      'avatars',
+      'image/png',
+      5 * 1024 * 1024 + 1,
+      false,
+      (x) => `${x.owner.id}/avatar-${stamp()}.png`,
+    ],
+  ];
+  it.each(limits)(
+    '%s: %s of %i bytes → stored %s',
+    async (bucket, type, size, expected, pathOf) => {
+      const path = pathOf(w);
+      const { error } = await clientOf(w, 'owner')
+        .storage.from(bucket)
+        .upload(path, Buffer.alloc(size, 1), { contentType: type, upsert: false });
+      expect(error === null).toBe(expected);
+      expect(await stored(bucket, path)).toBe(expected);
+    },
+  );
+
   it('an uploaded cover is served at its public address without a session', async () => {
     const path = `${stamp()}-public.png`;
     expect((await upload('owner', 'covers', path)).ok).toBe(true);

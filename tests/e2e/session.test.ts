@@ -88,7 +88,7 @@ describe('session and route memory across reloads', () => {
     await page.getByRole('button', { name: 'Cerrar ajustes', exact: true }).click();
     await page.reload();
     await waitForShell(page);
-    await page.getByRole('heading', { name: 'Mis proyectos' }).waitFor();
+    await page.getByRole('heading', { name: 'Proyectos', exact: true }).waitFor();
     expect(await page.getByRole('button', { name: 'Cerrar sesión', exact: true }).count()).toBe(1);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('es');
 
@@ -97,7 +97,7 @@ describe('session and route memory across reloads', () => {
     await freshStart(page, baseUrl);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
     await signInWith(page, writer.username, writer.password);
-    await page.getByRole('heading', { name: 'Mis proyectos' }).waitFor();
+    await page.getByRole('heading', { name: 'Proyectos', exact: true }).waitFor();
     expect(await page.evaluate(() => localStorage.getItem('nerith_language'))).toBe('es');
   });
 });
