@@ -4,6 +4,7 @@
 // asks it and, when told no, drops the input.
 
 import type { EventSettings } from '../../community/access';
+import { countWords } from '../words';
 
 /** A limit counts when it is a finite number above zero; 0 and absent mean none. */
 function positiveLimit(value: number | undefined): number | null {
@@ -79,11 +80,11 @@ export function keyAllowed(event: GuardedKey, facts: LimitFacts): boolean {
 }
 
 /**
- * Words in pasted plain text. Split on white space alone: a pasted "<" is
- * text here, not the start of a tag, and must not hide the words after it.
+ * Words in pasted plain text, counted as the chapter will store them: a
+ * pasted "<" is text, kept as "&lt;", and must not hide the words after it.
  */
 export function pastedWords(text: string): number {
-  return text.split(/\s+/).filter((piece) => piece !== '').length;
+  return countWords(text.replace(/</g, '&lt;'));
 }
 
 /**
