@@ -117,6 +117,8 @@ describe('pastes against the word cap', () => {
     ['one', 1],
     ['  two\n words ', 2],
     ['a&nbsp;b', 1],
+    // A pasted "<" is text, not the start of a tag that swallows the rest.
+    ['5 < 6', 3],
   ])('%j counts %d words', (text, n) => {
     expect(pastedWords(text)).toBe(n);
   });
