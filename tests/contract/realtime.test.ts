@@ -139,6 +139,7 @@ describe('row changes', () => {
     expect(b.changes.map((c) => (c.new as Note).id)).toEqual([benNote]);
 
     const [ins, upd] = a.changes;
+    if (!ins || !upd) throw new Error('an insert and an update were expected');
     expect(ins.eventType).toBe('INSERT');
     expect(ins.schema).toBe('public');
     expect(ins.table).toBe('rt_notes');
@@ -164,8 +165,8 @@ describe('row changes', () => {
     const body = 'ä'.repeat(50_000) + 'end'; // 100 KB of UTF-8, well past NOTIFY's 8000 bytes
     const id = await insertNote(ana.id, 'big', body);
     await until(() => w.changes.length >= 1);
-    expect((w.changes[0].new as Note).id).toBe(id);
-    expect((w.changes[0].new as Note).body).toBe(body);
+    expect((w.changes[0]!.new as Note).id).toBe(id);
+    expect((w.changes[0]!.new as Note).body).toBe(body);
   });
 
   it('carry the project of a deleted membership to that member only', async () => {
@@ -224,11 +225,11 @@ describe('row changes', () => {
     expect(strangerRow.error).toBeNull();
 
     await until(() => m.changes.length >= 1 && s.changes.length >= 1);
-    expect(m.changes[0].eventType).toBe('DELETE');
-    expect(m.changes[0].old).toMatchObject({ project_id: project.data!.id, user_id: member.id });
+    expect(m.changes[0]!.eventType).toBe('DELETE');
+    expect(m.changes[0]!.old).toMatchObject({ project_id: project.data!.id, user_id: member.id });
     // The stranger could never see the member's row, so only their own insert reached them.
     expect(s.changes.map((c) => c.eventType)).toEqual(['INSERT']);
-    expect((s.changes[0].new as { user_id: string }).user_id).toBe(stranger.id);
+    expect((s.changes[0]!.new as { user_id: string }).user_id).toBe(stranger.id);
   });
 });
 
@@ -302,7 +303,7 @@ describe('recovery', () => {
     await until(() => statuses.filter((s) => s === 'SUBSCRIBED').length >= 2);
     const id = await insertNote(ben.id, 'after-restart');
     await until(() => changes.length >= 1);
-    expect((changes[0].new as Note).id).toBe(id);
+    expect((changes[0]!.new as Note).id).toBe(id);
     await ben.client.removeChannel(w);
   });
 
@@ -312,6 +313,6 @@ describe('recovery', () => {
     await cloud.restartDatabase();
     const id = await insertNote(ana.id, 'after-db-restart');
     await until(() => w.changes.length >= 1);
-    expect((w.changes[0].new as Note).id).toBe(id);
+    expect((w.changes[0]!.new as Note).id).toBe(id);
   });
 });
