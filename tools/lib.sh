@@ -175,9 +175,17 @@ vitest_stage() {
     --reporter=default --reporter=junit --outputFile.junit="$RESULTS/$name.xml"
 }
 
+# Strict types and the lint rules hold for the interface and the tests alike.
+static_checks() {
+  npx tsc -p "$ROOT/ui/tsconfig.json" --noEmit &&
+    npx tsc -p "$ROOT/tests/tsconfig.json" --noEmit &&
+    npx eslint "$ROOT/ui" "$ROOT/tests"
+}
+
 nerith_test() {
   rm -rf "$RESULTS"; mkdir -p "$RESULTS"
   STAGES_OK=(); STAGES_FAILED=()
+  run_stage "static checks (types, lint)" static_checks
   run_stage "native (host, cloud, smoke)" \
     ctest --test-dir "$BUILD/native" --output-on-failure --output-junit "$RESULTS/native.xml" -j "${NERITH_JOBS:-2}"
   run_stage "interface unit" vitest_stage ui/vite.config.ts ui-unit
