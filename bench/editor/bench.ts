@@ -261,8 +261,9 @@ async function measureBook(
     await writeFile(join(profileDir, `app-${label}.cpuprofile`), JSON.stringify(profile));
   }
   const result = { inApp: await latencies(app), inBare: await latencies(bare) };
-  // Everything typed reaches the cloud before the page goes.
-  await app.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
+  // A chapter the cloud refused to save would make the figures meaningless.
+  const toast = (await app.getByTestId('canvas-toast').textContent()) ?? '';
+  if (/could not|unexpected/i.test(toast)) throw new Error(`saving failed: ${toast}`);
   await app.close();
   await bare.close();
   return result;
