@@ -261,6 +261,14 @@ async function measureBook(
     await writeFile(join(profileDir, `app-${label}.cpuprofile`), JSON.stringify(profile));
   }
   const result = { inApp: await latencies(app), inBare: await latencies(bare) };
+  // What was typed must have landed at the end of the chapter in both.
+  for (const page of [app, bare]) {
+    const last = (await page.locator('.ProseMirror > p').last().textContent()) ?? '';
+    if (!last.startsWith(PHRASE.slice(0, 30) + PHRASE.slice(0, BURST_KEYS))) {
+      throw new Error(`the typed text is not where it was typed: "${last.slice(0, 80)}"`);
+    }
+  }
+  await app.screenshot({ path: join(OUT, `app-${label}.png`) });
   // A chapter the cloud refused to save would make the figures meaningless.
   const toast = (await app.getByTestId('canvas-toast').textContent()) ?? '';
   if (/could not|unexpected/i.test(toast)) throw new Error(`saving failed: ${toast}`);

@@ -48,7 +48,10 @@ export function ReplaceDialog(props: ReplaceDialogProps) {
   // Each chapter is parsed once while the dialog is open; the count then
   // only walks text nodes as the writer types the find text.
   const { readOpenHtml, chapters, openChapterId } = props;
-  const openDoc = useMemo(() => parseChapter(readOpenHtml()), [readOpenHtml]);
+  // The editor sits under the dialog and cannot change meanwhile; it is read
+  // once for counting (a parent passing a new reader each render must not
+  // make every keystroke in the field parse the chapter again).
+  const [openDoc] = useState(() => parseChapter(readOpenHtml()));
   const parsed = useRef(new Map<string, { content: string; doc: DocNode }>());
   const docOf = (chapter: ChapterRecord): DocNode => {
     if (chapter.id === openChapterId) return openDoc;
