@@ -23,7 +23,11 @@ function random(seed: number): () => number {
   };
 }
 
-/** A chapter's stored HTML: its title heading and paragraphs holding `words` words in all. */
+/**
+ * A chapter's stored HTML: its title heading and paragraphs holding `words`
+ * words in all, counted one by one (the shared count, which joins the last
+ * word of a block to the first of the next, finds one fewer per block).
+ */
 export function chapterHtml(title: string, words: number, seed: number): string {
   const next = random(seed);
   const pick = () => WORDS[Math.floor(next() * WORDS.length)]!;
@@ -40,9 +44,7 @@ export function chapterHtml(title: string, words: number, seed: number): string 
       else if (roll < 0.015) word = `<strong>${word}</strong>`;
       parts.push(word);
     }
-    // A space before the closing tag keeps each paragraph's last word apart
-    // from the next paragraph's first one, so the counts are easy to check.
-    paragraphs.push(`<p>${parts.join(' ')}. </p>`);
+    paragraphs.push(`<p>${parts.join(' ')}.</p>`);
     left -= size;
   }
   return `<h1>${title}</h1>${paragraphs.join('')}`;
