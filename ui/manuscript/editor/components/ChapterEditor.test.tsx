@@ -75,3 +75,46 @@ describe('the input guard', () => {
     expect(changes[0]!.html()).toBe('<h1>T</h1><p>one two</p>');
   });
 });
+
+describe('re-rendering around the editor', () => {
+  function Host(props: {
+    html: string;
+    spellcheck: boolean;
+    onReady(editor: Editor | null): void;
+  }) {
+    return (
+      <I18nextProvider i18n={createTextService('en')}>
+        <ChapterEditor
+          initialHtml={props.html}
+          editable
+          spellcheck={props.spellcheck}
+          placeholder=""
+          onChange={() => undefined}
+          onReady={props.onReady}
+          // A new guard object each render, as a parent naturally passes.
+          inputGuard={{ allowKey: () => true, allowPaste: () => true }}
+        />
+      </I18nextProvider>
+    );
+  }
+
+  it('leaves the view alone while only the parent changes, and applies a new spellcheck setting', () => {
+    let editor: Editor | null = null;
+    const onReady = (instance: Editor | null) => (editor = instance);
+    const view = render(<Host html="<h1>T</h1><p>one</p>" spellcheck onReady={onReady} />);
+    if (!editor) throw new Error('the editor did not report itself');
+    const built = editor as Editor;
+    const setOptions = vi.spyOn(built, 'setOptions');
+
+    // A save hands the parent a newer copy of the chapter; the editor keeps
+    // what the writer is typing and is not redrawn under the caret.
+    view.rerender(<Host html="<h1>T</h1><p>one two</p>" spellcheck onReady={onReady} />);
+    view.rerender(<Host html="<h1>T</h1><p>one two</p>" spellcheck onReady={onReady} />);
+    expect(setOptions).not.toHaveBeenCalled();
+    expect(built.getHTML()).toBe('<h1>T</h1><p>one</p>');
+
+    view.rerender(<Host html="<h1>T</h1><p>one two</p>" spellcheck={false} onReady={onReady} />);
+    expect(built.view.dom.getAttribute('spellcheck')).toBe('false');
+    expect(built.view.dom.getAttribute('autocorrect')).toBe('off');
+  });
+});

@@ -1,8 +1,8 @@
 /** The rich-text area on the manuscript sheet, built for one chapter. */
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { EditorContent, useEditor, type Editor } from '@tiptap/react';
 import type { Node as DocNode, Slice } from '@tiptap/pm/model';
-import { Selection } from '@tiptap/pm/state';
+import { Selection, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { chapterExtensions } from '../schema';
 import { spellcheckAttributes } from '../pageStyle';
@@ -67,11 +67,17 @@ export function ChapterEditor(props: ChapterEditorProps) {
   /** Set while the context menu pastes text the guard has already allowed. */
   const guardPassed = useRef(false);
 
-  const editor = useEditor({
-    extensions: chapterExtensions({ placeholder: props.placeholder }),
-    content: props.initialHtml,
-    editable: props.editable,
-    editorProps: {
+  // The editor compares its options with the last ones at every render and
+  // re-applies them when any differs, which redraws the view and puts the
+  // selection back from its state. Keeping the options the same objects
+  // between renders means that happens only when a setting really changes,
+  // never in the middle of the writer's typing.
+  const extensions = useMemo(
+    () => chapterExtensions({ placeholder: props.placeholder }),
+    [props.placeholder],
+  );
+  const editorProps = useMemo(
+    () => ({
       attributes: { class: 'manuscript-text', ...spellcheckAttributes(props.spellcheck) },
       handleKeyDown: (_view: EditorView, event: KeyboardEvent) => {
         const guard = latest.current.inputGuard;
@@ -108,12 +114,25 @@ export function ChapterEditor(props: ChapterEditorProps) {
           return true;
         },
       },
-    },
-    onUpdate: ({ editor: current, transaction }) => {
+    }),
+    [props.spellcheck],
+  );
+  const onUpdate = useCallback(
+    ({ editor: current, transaction }: { editor: Editor; transaction: Transaction }) => {
       if (!transaction.docChanged) return;
       const doc = current.state.doc;
       latest.current.onChange({ doc, html: lazyDocumentHtml(doc) });
     },
+    [],
+  );
+  // Read once: the parent's copy of the chapter changes with every save.
+  const [initialHtml] = useState(props.initialHtml);
+  const editor = useEditor({
+    extensions,
+    content: initialHtml,
+    editable: props.editable,
+    editorProps,
+    onUpdate,
   });
 
   useEffect(() => {
@@ -145,16 +164,6 @@ export function ChapterEditor(props: ChapterEditorProps) {
   useEffect(() => {
     if (editor && editor.isEditable !== props.editable) editor.setEditable(props.editable, false);
   }, [editor, props.editable]);
-
-  useEffect(() => {
-    if (!editor) return;
-    editor.setOptions({
-      editorProps: {
-        ...editor.options.editorProps,
-        attributes: { class: 'manuscript-text', ...spellcheckAttributes(props.spellcheck) },
-      },
-    });
-  }, [editor, props.spellcheck]);
 
   const closeMenu = useCallback(() => setMenu(null), []);
 
