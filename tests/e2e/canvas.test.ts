@@ -192,6 +192,30 @@ describe('the writing canvas', () => {
     expect(await page.getByTestId('recovery-offer').count()).toBe(0);
   });
 
+  it('text typed while the cloud is away is saved once it is back, without retyping', async () => {
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Storm Night');
+    const page = app.page;
+    await signInAndOpen(page, writer, projectId);
+
+    await app.cloud.pause();
+    try {
+      await typeAtEnd(page, 'Written in the blackout');
+      const toast = page.getByTestId('canvas-toast');
+      await toast.getByText(/^Could not save chapter/).waitFor();
+      await toast.getByText(/Trying again in \d+ s/).waitFor();
+    } finally {
+      await app.cloud.resume();
+    }
+    // Nobody touches the page: the saver's own retry gets the text through.
+    await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor({
+      timeout: 120_000,
+    });
+    expect((await storedContent(writer, projectId))[0]).toContain('Written in the blackout');
+    expect(await editorText(page).textContent()).toContain('Written in the blackout');
+  });
+
   it('a reader sees the chapter but cannot change it', async () => {
     const { page } = app;
     const owner = newWriter();

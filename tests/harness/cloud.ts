@@ -43,6 +43,10 @@ export interface Cloud {
   stop(): Promise<void>;
   /** Restarts the cloud process on the same port, keeping its data and the database. */
   restart(): Promise<void>;
+  /** Stops only the cloud process, as when the writer's connection to it is lost. */
+  pause(): Promise<void>;
+  /** Starts the cloud process again on its port after pause(). */
+  resume(): Promise<void>;
   /** Restarts PostgreSQL under the running cloud. */
   restartDatabase(): Promise<void>;
   /** Runs SQL as the cluster admin through psql; rows as lines of '|'-separated values. */
@@ -191,6 +195,12 @@ export async function startCloud(options: CloudOptions = {}): Promise<Cloud> {
       },
       async restart() {
         await stopChild();
+        await launch(cloudPort);
+      },
+      async pause() {
+        await stopChild();
+      },
+      async resume() {
         await launch(cloudPort);
       },
       async sql(text: string) {
