@@ -5,10 +5,9 @@
  */
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import WebSocket from 'ws';
 import { ARTIFACTS, startApp, type App } from './support/app';
 import {
   createAccount,
@@ -20,24 +19,21 @@ import {
   waitForShell,
   type Writer,
 } from './support/writer';
+import { addChapters, editorText, openCanvas, toastsSeen, watchToast } from './support/canvas';
+import { serviceClient } from './support/service';
 
 let app: App;
 let service: SupabaseClient;
 beforeAll(async () => {
   app = await startApp();
   await mkdir(ARTIFACTS, { recursive: true });
-  service = createClient(app.cloud.url, app.cloud.serviceRoleKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
-  });
+  service = serviceClient(app.cloud);
 });
 afterAll(async () => {
   await app?.stop();
 });
 
 const LAYOUT_KEY = 'nerith-editor-layout';
-const editorText = (page: Page) => page.locator('.manuscript-text');
-
 async function signIn(page: Page, writer: Writer, language: 'en' | 'es' = 'en'): Promise<void> {
   await freshStart(page, app.baseUrl);
   if (language !== 'en') {
@@ -50,8 +46,7 @@ async function signIn(page: Page, writer: Writer, language: 'en' | 'es' = 'en'):
 
 async function openProject(page: Page, projectId: string, editable = true): Promise<void> {
   await page.goto(`${app.baseUrl}/project/${projectId}`);
-  await page.locator(`[data-testid="writing-canvas"][data-editable="${editable}"]`).waitFor();
-  await editorText(page).waitFor();
+  await openCanvas(page, editable);
 }
 
 async function box(locator: Locator) {
@@ -87,41 +82,6 @@ async function localLayout(page: Page): Promise<Record<string, unknown> | null> 
   const text = await page.evaluate((key) => window.localStorage.getItem(key), LAYOUT_KEY);
   return text === null ? null : (JSON.parse(text) as Record<string, unknown>);
 }
-
-async function addChapters(
-  writer: Writer,
-  projectId: string,
-  chapters: { title: string; content: string }[],
-): Promise<string[]> {
-  const client = await signedInClient(app.cloud, writer);
-  const userId = (await client.auth.getUser()).data.user?.id;
-  const { data, error } = await client
-    .from('chapters')
-    .insert(
-      chapters.map((c, i) => ({ ...c, project_id: projectId, order_index: i, user_id: userId })),
-    )
-    .select('id, order_index')
-    .order('order_index');
-  if (error) throw new Error(error.message);
-  return (data as { id: string }[]).map((row) => String(row.id));
-}
-
-/** Records every text the toast shows, however briefly, from now on. */
-async function watchToast(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const seen: string[] = [];
-    (window as unknown as { __toasts: string[] }).__toasts = seen;
-    const toast = document.querySelector('[data-testid="canvas-toast"]');
-    if (!toast) throw new Error('no toast');
-    new MutationObserver(() => {
-      const text = toast.querySelector('.canvas-toast-text')?.textContent;
-      if (text && seen.at(-1) !== text) seen.push(text);
-    }).observe(toast, { childList: true, subtree: true, characterData: true });
-  });
-}
-
-const toastsSeen = (page: Page) =>
-  page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
 
 describe('the floating panels', () => {
   it('stay where the writer drags them, on this machine and in the project', async () => {
@@ -255,7 +215,7 @@ describe('notes', () => {
     const writer = newWriter();
     await createAccount(app.cloud, writer);
     const projectId = await createProject(app.cloud, writer, 'Noted');
-    const [first, second] = await addChapters(writer, projectId, [
+    const [first, second] = await addChapters(app.cloud, writer, projectId, [
       { title: 'One', content: '<h1>One</h1><p>First.</p>' },
       { title: 'Two', content: '<h1>Two</h1><p>Second.</p>' },
     ]);
@@ -295,7 +255,8 @@ describe('notes', () => {
       })
       .toBe('Left in a hurry');
     await openProject(page, projectId);
-    expect(await page.getByTestId('project-notes').inputValue()).toBe('Left in a hurry');
+    // The notes arrive with the project, a moment after the chapter.
+    await expect.poll(() => page.getByTestId('project-notes').inputValue()).toBe('Left in a hurry');
     expect(await page.getByTestId('chapter-notes').inputValue()).toBe('Check the tide tables');
   });
 });
@@ -306,7 +267,7 @@ describe('reordering chapters', () => {
     const writer = newWriter();
     await createAccount(app.cloud, writer);
     const projectId = await createProject(app.cloud, writer, 'Shuffled');
-    await addChapters(writer, projectId, [
+    await addChapters(app.cloud, writer, projectId, [
       { title: 'Alpha', content: '<h1>Alpha</h1>' },
       { title: 'Beta', content: '<h1>Beta</h1>' },
       { title: 'Gamma', content: '<h1>Gamma</h1>' },
@@ -400,7 +361,7 @@ describe('a writing event with limits', () => {
     expect(project.error).toBeNull();
     const projectId = String((project.data as { id: unknown }).id);
     // The heading joins the first word of the text: 6 + 6 words, the cap exactly.
-    await addChapters(writer, projectId, [
+    await addChapters(app.cloud, writer, projectId, [
       { title: 'Start', content: '<h1>Start</h1><p>one two three four five six</p>' },
       { title: 'Next', content: '<h1>Next</h1><p>one two three four five six</p>' },
     ]);
@@ -444,7 +405,7 @@ describe('the chapter tools on the island', () => {
     const writer = newWriter();
     await createAccount(app.cloud, writer);
     const projectId = await createProject(app.cloud, writer, 'Renamed Heroine');
-    await addChapters(writer, projectId, [
+    await addChapters(app.cloud, writer, projectId, [
       { title: 'Harbour', content: '<h1>Harbour</h1><p>Maria walked.</p>' },
       { title: 'Sea', content: '<h1>Sea</h1><p>Maria swam with Maria.</p>' },
     ]);
@@ -511,7 +472,7 @@ describe('the chapter tools on the island', () => {
       .single();
     expect(project.error).toBeNull();
     const projectId = String((project.data as { id: unknown }).id);
-    await addChapters(writer, projectId, [
+    await addChapters(app.cloud, writer, projectId, [
       { title: 'Only', content: '<h1>Only</h1><p>Done.</p>' },
       { title: 'Other', content: '<h1>Other</h1><p>Also done.</p>' },
     ]);
@@ -604,7 +565,7 @@ describe('the page in each size and font', () => {
     await createAccount(app.cloud, writer);
     const text = TEXT[language];
     const projectId = await createProject(app.cloud, writer, text.title);
-    await addChapters(writer, projectId, [
+    await addChapters(app.cloud, writer, projectId, [
       {
         title: text.chapter,
         content: `<h1>${text.chapter}</h1><p>${text.body}</p><p>${text.body}</p>`,

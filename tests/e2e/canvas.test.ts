@@ -17,6 +17,14 @@ import {
   waitForShell,
   type Writer,
 } from './support/writer';
+import {
+  editorText,
+  openCanvas,
+  storedChapters,
+  toastsSeen,
+  typeAtEnd,
+  watchToast,
+} from './support/canvas';
 
 let app: App;
 beforeAll(async () => {
@@ -27,8 +35,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-const editorText = (page: Page) => page.locator('.manuscript-text');
-
 async function signInAndOpen(page: Page, writer: Writer, projectId: string): Promise<void> {
   await freshStart(page, app.baseUrl);
   await signInWith(page, writer.username, writer.password);
@@ -37,45 +43,8 @@ async function signInAndOpen(page: Page, writer: Writer, projectId: string): Pro
   await openCanvas(page);
 }
 
-async function openCanvas(page: Page): Promise<void> {
-  await page.locator('[data-testid="writing-canvas"][data-editable="true"]').waitFor();
-  await editorText(page).waitFor();
-}
-
-/** Records every text the toast shows, however briefly, from now on. */
-async function watchToast(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const seen: string[] = [];
-    (window as unknown as { __toasts: string[] }).__toasts = seen;
-    const toast = document.querySelector('[data-testid="canvas-toast"]');
-    if (!toast) throw new Error('no toast');
-    new MutationObserver(() => {
-      const text = toast.querySelector('.canvas-toast-text')?.textContent;
-      if (text && seen.at(-1) !== text) seen.push(text);
-    }).observe(toast, { childList: true, subtree: true, characterData: true });
-  });
-}
-
-const toastsSeen = (page: Page) =>
-  page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
-
-async function typeAtEnd(page: Page, text: string): Promise<void> {
-  await editorText(page).click();
-  await page.keyboard.press('Control+End');
-  await page.keyboard.press('Enter');
-  await page.keyboard.type(text);
-}
-
-async function storedContent(writer: Writer, projectId: string): Promise<string[]> {
-  const client = await signedInClient(app.cloud, writer);
-  const { data, error } = await client
-    .from('chapters')
-    .select('content')
-    .eq('project_id', projectId)
-    .order('order_index');
-  if (error) throw new Error(error.message);
-  return (data as { content: string }[]).map((row) => row.content);
-}
+const storedContents = async (writer: Writer, projectId: string) =>
+  (await storedChapters(app.cloud, writer, projectId)).map((c) => c.content);
 
 describe('the writing canvas', () => {
   it('seeds the first chapter, saves typed text with its toasts, and shows it again after a reload', async () => {
@@ -93,7 +62,7 @@ describe('the writing canvas', () => {
     expect(await toastsSeen(page)).toEqual(['Saving...', 'Saved']);
     // Tags go without leaving a space, so the heading's "1" and "The" join: 7 words.
     await expect.poll(() => page.getByTestId('live-words').textContent()).toBe('7');
-    expect(await storedContent(writer, projectId)).toEqual([
+    expect(await storedContents(writer, projectId)).toEqual([
       '<h1>Chapter 1</h1><p></p><p>The tide came in at dusk.</p>',
     ]);
 
@@ -115,7 +84,7 @@ describe('the writing canvas', () => {
     // No pause: the switch itself must carry the text to the cloud.
     await page.getByRole('button', { name: '+ New chapter' }).click();
     await page.locator('.chapter-row[data-open="true"]').getByText('New chapter').waitFor();
-    expect((await storedContent(writer, projectId))[0]).toContain('First words');
+    expect((await storedContents(writer, projectId))[0]).toContain('First words');
     // Leaving a changed chapter keeps a version of its new text.
     const client = await signedInClient(app.cloud, writer);
     const versions = await client.from('chapter_versions').select('content');
@@ -172,7 +141,7 @@ describe('the writing canvas', () => {
     // The cloud client answers a broken connection as an error, not an exception.
     await toast.getByText('Could not save chapter', { exact: true }).waitFor();
     await toast.getByText(/Trying again in \d+ s/).waitFor();
-    expect((await storedContent(writer, projectId))[0]).not.toContain('Words the cloud never saw');
+    expect((await storedContents(writer, projectId))[0]).not.toContain('Words the cloud never saw');
 
     // Leaving flushes once more, and that last try is refused as well.
     await page.goto('about:blank');
@@ -184,7 +153,7 @@ describe('the writing canvas', () => {
     await offer.getByRole('button', { name: 'Restore it' }).click();
     expect(await editorText(page).textContent()).toContain('Words the cloud never saw');
     await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
-    expect((await storedContent(writer, projectId))[0]).toContain('Words the cloud never saw');
+    expect((await storedContents(writer, projectId))[0]).toContain('Words the cloud never saw');
 
     // Confirmed: the copy is gone and is not offered again.
     await page.reload();
@@ -212,7 +181,7 @@ describe('the writing canvas', () => {
     await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor({
       timeout: 120_000,
     });
-    expect((await storedContent(writer, projectId))[0]).toContain('Written in the blackout');
+    expect((await storedContents(writer, projectId))[0]).toContain('Written in the blackout');
     expect(await editorText(page).textContent()).toContain('Written in the blackout');
   });
 
@@ -295,7 +264,7 @@ describe('the writing canvas', () => {
     expect(
       await page.evaluate(() => (window as unknown as { __ran?: boolean }).__ran),
     ).toBeUndefined();
-    expect(await storedContent(writer, projectId)).toEqual([old]);
+    expect(await storedContents(writer, projectId)).toEqual([old]);
     const versions = await client
       .from('chapter_versions')
       .select('content')

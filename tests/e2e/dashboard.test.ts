@@ -5,11 +5,10 @@
  * with 0, 1 and 12 projects in both languages.
  */
 import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Locator, Page } from 'playwright-core';
-import { ARTIFACTS, startApp, type App } from './support/app';
+import { ARTIFACTS, startApp, type App, screenshot } from './support/app';
 import { paintCover } from './support/covers';
 import { serviceClient, storedObjectExists } from './support/service';
 import {
@@ -333,7 +332,7 @@ describe('the dashboard', () => {
     );
 
     await section(page, 'shared').locator('.swiper').scrollIntoViewIfNeeded();
-    await shot(page, 'dashboard-shared-en');
+    await screenshot(page, 'dashboard-shared-en');
 
     // The centred shared card opens the project.
     await centre(page, card(page, atlas));
@@ -457,11 +456,6 @@ const SHELF: {
   { title: 'Glasshouse', genre: 'Thriller', hue: 60 },
 ];
 
-async function shot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
-}
-
 describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) => {
   it('with 0, 1 and 12 projects', async () => {
     const { page, cloud } = app;
@@ -470,7 +464,7 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     const client = await signedInClient(cloud, writer);
 
     await section(page, 'owned').locator('.project-card--create').waitFor();
-    await shot(page, `dashboard-0-${language}`);
+    await screenshot(page, `dashboard-0-${language}`);
 
     const lonely = await seedProject(client, ownerId, {
       title: language === 'en' ? 'The Salt Road' : 'El camino de la sal',
@@ -489,7 +483,7 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await expect
       .poll(() => card(page, lonely).locator('.project-card-meta').textContent())
       .toBe(language === 'en' ? 'Fantasy · 12,480 words' : 'Fantasía · 12.480 palabras');
-    await shot(page, `dashboard-1-${language}`);
+    await screenshot(page, `dashboard-1-${language}`);
 
     await card(page, lonely)
       .getByRole('button', { name: /Project options|Opciones del proyecto/ })
@@ -501,7 +495,7 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await page
       .locator('.project-dialog-preview')
       .evaluate((img) => (img as HTMLImageElement).decode());
-    await shot(page, `dashboard-edit-dialog-${language}`);
+    await screenshot(page, `dashboard-edit-dialog-${language}`);
     await page.keyboard.press('Escape');
     await page.getByTestId('project-dialog').waitFor({ state: 'detached' });
 
@@ -514,17 +508,17 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await page.reload();
     await expect.poll(async () => (await cardOrder(page, 'owned')).length).toBe(12);
     await page.mouse.move(5, 400);
-    await shot(page, `dashboard-12-${language}`);
+    await screenshot(page, `dashboard-12-${language}`);
 
     await page.locator('.dashboard-sort-button').click();
     await page.getByRole('menu').waitFor();
-    await shot(page, `dashboard-sort-menu-${language}`);
+    await screenshot(page, `dashboard-sort-menu-${language}`);
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });
 
     // The dark theme is the root's `dark` class; the cards must read on it too.
     await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await shot(page, `dashboard-12-dark-${language}`);
+    await screenshot(page, `dashboard-12-dark-${language}`);
     await page.evaluate(() => document.documentElement.classList.remove('dark'));
 
     // The newest project is centred; the create slot waits beside it.
@@ -533,7 +527,7 @@ describe.each(['en', 'es'] as const)('dashboard screenshots in %s', (language) =
     await centre(page, create);
     await create.press('Enter');
     await page.getByTestId('project-dialog').waitFor();
-    await shot(page, `dashboard-dialog-${language}`);
+    await screenshot(page, `dashboard-dialog-${language}`);
     await page.keyboard.press('Escape');
   });
 });

@@ -18,6 +18,7 @@ import {
   waitForShell,
   type Writer,
 } from './support/writer';
+import { addChapters, editorText, openCanvas, storedChapters } from './support/canvas';
 
 let app: App;
 beforeAll(async () => {
@@ -31,7 +32,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-const editorText = (page: Page) => page.locator('.manuscript-text');
 const menu = (page: Page) => page.getByTestId('editor-context-menu');
 
 /** A project with chapters stored through the cloud, in the given order. */
@@ -41,30 +41,8 @@ async function projectWith(
   chapters: { title: string; content: string }[],
 ): Promise<{ projectId: string; chapterIds: string[] }> {
   const projectId = await createProject(app.cloud, writer, title);
-  const client = await signedInClient(app.cloud, writer);
-  const userId = (await client.auth.getUser()).data.user?.id;
-  const chapterIds: string[] = [];
-  for (const [index, chapter] of chapters.entries()) {
-    const row = await client
-      .from('chapters')
-      .insert({ project_id: projectId, ...chapter, order_index: index, user_id: userId })
-      .select('id')
-      .single();
-    if (row.error) throw new Error(row.error.message);
-    chapterIds.push(String((row.data as { id: unknown }).id));
-  }
+  const chapterIds = await addChapters(app.cloud, writer, projectId, chapters);
   return { projectId, chapterIds };
-}
-
-async function stored(writer: Writer, projectId: string) {
-  const client = await signedInClient(app.cloud, writer);
-  const { data, error } = await client
-    .from('chapters')
-    .select('title, content')
-    .eq('project_id', projectId)
-    .order('order_index');
-  if (error) throw new Error(error.message);
-  return data as { title: string; content: string }[];
 }
 
 async function openProject(page: Page, writer: Writer, projectId: string, editable = true) {
@@ -72,8 +50,7 @@ async function openProject(page: Page, writer: Writer, projectId: string, editab
   await signInWith(page, writer.username, writer.password);
   await waitForShell(page);
   await page.goto(`${app.baseUrl}/project/${projectId}`);
-  await page.locator(`[data-testid="writing-canvas"][data-editable="${editable}"]`).waitFor();
-  await editorText(page).waitFor();
+  await openCanvas(page, editable);
 }
 
 /** Selects characters of a paragraph: from `start` characters in, `length` of them. */
@@ -125,7 +102,7 @@ describe('the editor context menu', () => {
     await item(page, 'Make drop cap').click();
     await menu(page).waitFor({ state: 'detached' });
     await savedToast(page);
-    expect((await stored(writer, projectId))[0]!.content).toBe(
+    expect((await storedChapters(app.cloud, writer, projectId))[0]!.content).toBe(
       '<h1>Tides</h1><p>Once <span data-drop-cap="" class="manuscript-drop-cap">u</span>pon a tide</p>',
     );
 
@@ -154,7 +131,7 @@ describe('the editor context menu', () => {
     await item(page, 'Paste').click();
     await savedToast(page);
     await expect
-      .poll(async () => (await stored(writer, projectId))[0]!.content)
+      .poll(async () => (await storedChapters(app.cloud, writer, projectId))[0]!.content)
       .toBe('<h1>Tides</h1><p>upon a tide and Once </p>');
 
     // Pressing outside closes the menu.
@@ -233,7 +210,7 @@ describe('replacing text across chapters', () => {
     await dialog.waitFor({ state: 'detached' });
 
     const E = '&lt;Eva &amp; co&gt;';
-    expect(await stored(writer, projectId)).toEqual([
+    expect(await storedChapters(app.cloud, writer, projectId)).toEqual([
       {
         title: 'Harbour',
         content: `<h1>Harbour</h1><p>${E} waits for <strong>${E}</strong>. ${E}</p>`,

@@ -3,10 +3,9 @@
  * kept under build/test-artifacts/e2e for a person to look at.
  */
 import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ARTIFACTS, startApp, type App } from './support/app';
+import { ARTIFACTS, startApp, type App, screenshot } from './support/app';
 import {
   createAccount,
   createProject,
@@ -27,12 +26,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-async function shot(page: Page, name: string): Promise<void> {
-  // The cover turns for 0.8 s; screenshots wait for every animation to finish.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
-}
-
 async function setLanguage(page: Page, language: 'en' | 'es'): Promise<void> {
   await page.evaluate((lang) => window.localStorage.setItem('nerith_language', lang), language);
   await page.reload();
@@ -44,12 +37,12 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
     await freshStart(page, baseUrl);
     await setLanguage(page, language);
     await page.getByTestId('sign-in-book').waitFor();
-    await shot(page, `sign-in-closed-${language}`);
+    await screenshot(page, `sign-in-closed-${language}`);
     await openBook(page);
-    await shot(page, `sign-in-open-${language}`);
+    await screenshot(page, `sign-in-open-${language}`);
     const toggle = language === 'en' ? 'Sign up' : 'Regístrate';
     await page.getByRole('button', { name: toggle }).click();
-    await shot(page, `sign-up-${language}`);
+    await screenshot(page, `sign-up-${language}`);
     await page
       .getByRole('button', { name: language === 'en' ? 'Sign in' : 'Inicia sesión' })
       .click();
@@ -58,7 +51,7 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
         name: language === 'en' ? 'Forgot your password?' : '¿Olvidaste tu contraseña?',
       })
       .click();
-    await shot(page, `reset-request-${language}`);
+    await screenshot(page, `reset-request-${language}`);
     expect(await page.locator('.auth-title').textContent()).toBe(
       language === 'en' ? 'Reset your password' : 'Recupera tu contraseña',
     );
@@ -72,7 +65,7 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
     await setLanguage(page, language);
     await openResetLink(page, baseUrl, cloud, writer);
     await page.locator('input[name="confirmPassword"]').waitFor();
-    await shot(page, `new-password-${language}`);
+    await screenshot(page, `new-password-${language}`);
     expect(await page.locator('.auth-title').textContent()).toBe(
       language === 'en' ? 'Choose a new password' : 'Elige una contraseña nueva',
     );
@@ -92,12 +85,12 @@ describe.each(['en', 'es'] as const)('screens in %s', (language) => {
     await signInWith(page, writer.username, writer.password);
     await waitForShell(page);
     await page.getByRole('dialog').waitFor();
-    await shot(page, `welcome-${language}`);
+    await screenshot(page, `welcome-${language}`);
     await page.keyboard.press('Escape');
-    await shot(page, `dashboard-${language}`);
+    await screenshot(page, `dashboard-${language}`);
     await page.goto(`${baseUrl}/project/${projectId}`);
     await page.locator('.project-workspace-root').waitFor();
-    await shot(page, `workspace-${language}`);
+    await screenshot(page, `workspace-${language}`);
     expect(await page.locator('[role="tab"]').count()).toBe(7);
   });
 });

@@ -5,12 +5,11 @@
  * languages under build/test-artifacts/e2e.
  */
 import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
-import { ARTIFACTS, startApp, type App } from './support/app';
+import { ARTIFACTS, startApp, type App, screenshot } from './support/app';
 import {
   createAccount,
   createProject,
@@ -64,11 +63,6 @@ async function tabNames(page: Page): Promise<string[]> {
 
 async function selectedTab(page: Page): Promise<string | null> {
   return panel(page).locator('[role="tab"][aria-selected="true"]').textContent();
-}
-
-async function shot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
 }
 
 /** A small picture drawn by the browser itself, so it is a real image of the given type. */
@@ -182,27 +176,27 @@ describe('settings panel', () => {
         string,
       ];
       await panel(page).getByRole('tab', { name: general }).click();
-      await shot(page, `settings-general-${language}`);
+      await screenshot(page, `settings-general-${language}`);
       await panel(page).getByRole('tab', { name: roadmap }).click();
       await panel(page).locator('.settings-roadmap-block--current').waitFor();
-      await shot(page, `settings-roadmap-${language}`);
+      await screenshot(page, `settings-roadmap-${language}`);
       await panel(page).getByRole('button', { name: notes }).click();
       const releaseNotes = page.locator('.settings-notes');
       await releaseNotes.waitFor();
       expect(await releaseNotes.locator('.settings-release-version').first().textContent()).toBe(
         'v0.3.10',
       );
-      await shot(page, `settings-release-notes-${language}`);
+      await screenshot(page, `settings-release-notes-${language}`);
       await page.keyboard.press('Escape');
       await releaseNotes.waitFor({ state: 'detached' });
       await panel(page).getByRole('tab', { name: account }).click();
       await panel(page).locator('.settings-identity-name').waitFor();
-      await shot(page, `settings-account-${language}`);
+      await screenshot(page, `settings-account-${language}`);
       await panel(page).getByRole('tab', { name: contact }).click();
       // The maker's addresses are build settings; a build without them shows no channel.
       const supportButton = panel(page).getByRole('button', { name: support, exact: true });
       if ((await supportButton.count()) > 0) await supportButton.click();
-      await shot(page, `settings-contact-${language}`);
+      await screenshot(page, `settings-contact-${language}`);
     };
 
     await openSettings(page);
@@ -241,7 +235,7 @@ describe('settings panel', () => {
       buffer: Buffer.from('hi'),
     });
     await panel(page).getByText('Please choose a valid image file.').waitFor();
-    await shot(page, 'settings-account-avatar-error-en');
+    await screenshot(page, 'settings-account-avatar-error-en');
     const oversize = Buffer.alloc(5 * 1024 * 1024 + 1);
     await input.setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: oversize });
     await panel(page).getByText('Image must be 5 MB or smaller.').waitFor();
@@ -265,7 +259,7 @@ describe('settings panel', () => {
       .eq('id', userId)
       .single();
     expect(profile?.avatar_url).toBe(first);
-    await shot(page, 'settings-account-avatar-en');
+    await screenshot(page, 'settings-account-avatar-en');
 
     // A second picture replaces the first everywhere, and the first file goes.
     await input.setInputFiles({
@@ -331,7 +325,7 @@ describe('settings panel', () => {
     await card.waitFor({ state: 'attached' });
     expect(await card.count()).toBe(1);
     await card.scrollIntoViewIfNeeded();
-    await shot(page, 'settings-avatar-on-shared-card-en');
+    await screenshot(page, 'settings-avatar-on-shared-card-en');
   });
 
   it('changes the password, signs out from the panel and signs in with the new password only', async () => {

@@ -109,3 +109,9 @@ export async function startApp(): Promise<App> {
     throw error;
   }
 }
+
+/** A screenshot for people to look at, taken once every animation has settled. */
+export async function screenshot(page: Page, name: string): Promise<void> {
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
+}
