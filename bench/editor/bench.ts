@@ -5,16 +5,16 @@
 // chapter of 100,000 words, and a project of 20 chapters and 200,000 words
 // with its first chapter open. Prints p50 and p95 of both editors and the
 // ratio of the p95s.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { loadavg, tmpdir } from 'node:os';
+import { writeFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
 import WebSocket from 'ws';
-import { freePort, startCloud, type Cloud } from '../../tests/harness/cloud';
+import { launchChromium, servePage } from '../../tests/harness/browser';
+import { startCloud, type Cloud } from '../../tests/harness/cloud';
 import { followVerifyLink, waitForLink } from '../../tests/e2e/support/outbox';
 import { chapterHtml } from './generate';
 
@@ -64,33 +64,6 @@ async function buildPages(): Promise<{ app: string; bare: string }> {
     build: { outDir: bare, emptyOutDir: true },
   });
   return { app, bare };
-}
-
-async function serve(dir: string, cloud: Cloud): Promise<{ url: string; child: ChildProcess }> {
-  const port = await freePort();
-  const child = spawn(
-    process.execPath,
-    [
-      join(ROOT, 'tools/serve-ui.mjs'),
-      '--dir',
-      dir,
-      '--port',
-      String(port),
-      '--cloud-config',
-      join(cloud.dataDir, 'public-config.json'),
-    ],
-    { stdio: ['ignore', 'ignore', 'inherit'] },
-  );
-  const url = `http://127.0.0.1:${port}`;
-  for (;;) {
-    if (child.exitCode !== null) throw new Error('the page server stopped');
-    try {
-      if ((await fetch(`${url}/index.html`)).ok) return { url, child };
-    } catch {
-      /* not listening yet */
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 function client(cloud: Cloud): SupabaseClient {
@@ -286,32 +259,17 @@ async function main(): Promise<void> {
     const email = 'bench-writer@example.test';
     const password = 'bench-password-1';
     const projectIds = await storeBooks(cloud, email, password);
-    const app = await serve(pages.app, cloud);
-    stops.push(() => void app.child.kill());
-    const bare = await serve(pages.bare, cloud);
-    stops.push(() => void bare.child.kill());
-    const profile = await mkdtemp(join(tmpdir(), 'nerith-bench-chromium-'));
-    stops.push(() => rm(profile, { recursive: true, force: true }));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      viewport: { width: 1280, height: 800 },
-      locale: 'en-US',
-      args: [
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--no-first-run',
-        '--disable-sync',
-        // Frames as soon as there is something to draw: the figure is the
-        // work a keystroke costs, not the wait for the display's next tick.
-        ...(process.env.BENCH_VSYNC === '1'
-          ? []
-          : ['--disable-gpu-vsync', '--disable-frame-rate-limit']),
-      ],
-    });
-    stops.push(() => context.close());
+    const app = await servePage(pages.app, cloud);
+    stops.push(app.stop);
+    const bare = await servePage(pages.bare, cloud);
+    stops.push(bare.stop);
+    // Frames as soon as there is something to draw: the figure is the work a
+    // keystroke costs, not the wait for the display's next tick.
+    const browser = await launchChromium(
+      process.env.BENCH_VSYNC === '1' ? [] : ['--disable-gpu-vsync', '--disable-frame-rate-limit'],
+    );
+    stops.push(browser.stop);
+    const { context } = browser;
     await context.addInitScript(installProbe);
 
     console.log(
