@@ -193,14 +193,19 @@ describe('the writing canvas', () => {
     const readerId = await createAccount(app.cloud, reader);
     const projectId = await createProject(app.cloud, owner, 'Read Only Sea');
     const ownerClient = await signedInClient(app.cloud, owner);
-    const created = await ownerClient.from('chapters').insert({
-      project_id: projectId,
-      title: 'Opening',
-      content: '<h1>Opening</h1><p>Owner text</p>',
-      order_index: 0,
-      user_id: (await ownerClient.auth.getUser()).data.user?.id,
-    });
+    const created = await ownerClient
+      .from('chapters')
+      .insert({
+        project_id: projectId,
+        title: 'Opening',
+        content: '<h1>Opening</h1><p>Owner text</p>',
+        order_index: 0,
+        user_id: (await ownerClient.auth.getUser()).data.user?.id,
+      })
+      .select('id')
+      .single();
     expect(created.error).toBeNull();
+    const chapterId = String((created.data as { id: unknown }).id);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });
@@ -217,6 +222,37 @@ describe('the writing canvas', () => {
     expect(await page.getByRole('button', { name: '+ New chapter' }).count()).toBe(0);
     expect(await page.getByTestId('manuscript-toolbar').count()).toBe(0);
     expect(await page.locator('.chapter-menu-button').count()).toBe(0);
+
+    // A write forged from the reader's own session, past the read-only page,
+    // is refused by the server: no row changes.
+    const forged = await page.evaluate(
+      async ({ url, anonKey, id }) => {
+        const key = Object.keys(localStorage).find((k) => k.endsWith('-auth-token'));
+        const session = JSON.parse(localStorage.getItem(key ?? '') ?? '{}') as {
+          access_token?: string;
+        };
+        const answer = await fetch(`${url}/rest/v1/chapters?id=eq.${id}`, {
+          method: 'PATCH',
+          headers: {
+            apikey: anonKey,
+            Authorization: `Bearer ${session.access_token ?? ''}`,
+            'Content-Type': 'application/json',
+            Prefer: 'return=representation',
+          },
+          body: JSON.stringify({ content: '<p>Forged</p>' }),
+        });
+        return {
+          status: answer.status,
+          body: await answer.text(),
+          signedIn: !!session.access_token,
+        };
+      },
+      { url: app.cloud.url, anonKey: app.cloud.anonKey, id: chapterId },
+    );
+    expect(forged.signedIn).toBe(true);
+    expect(forged.status === 200 ? JSON.parse(forged.body) : []).toEqual([]);
+    const kept = await ownerClient.from('chapters').select('content').eq('id', chapterId).single();
+    expect((kept.data as { content: string }).content).toBe('<h1>Opening</h1><p>Owner text</p>');
   });
 
   it('restores a version after keeping the current text as a backup, and previews no markup that could run', async () => {
