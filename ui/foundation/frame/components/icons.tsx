@@ -1,5 +1,6 @@
 /** Line icons of the navigation, one per button, drawn in the current text colour. */
 import type { ReactElement } from 'react';
+import { LineIcon } from '../../icons';
 import type { TabId } from '../tabs';
 
 const paths: Record<TabId | 'settings' | 'home' | 'signOut', ReactElement> = {
@@ -22,19 +23,5 @@ const paths: Record<TabId | 'settings' | 'home' | 'signOut', ReactElement> = {
 export type IconName = keyof typeof paths;
 
 export function NavIcon({ name }: { name: IconName }) {
-  return (
-    <svg
-      width="18"
-      height="18"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      {paths[name]}
-    </svg>
-  );
+  return <LineIcon>{paths[name]}</LineIcon>;
 }

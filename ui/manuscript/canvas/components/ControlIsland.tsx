@@ -1,6 +1,7 @@
 /** The small bar that puts the panels back, shows and hides them, and opens the chapter tools. */
 import { useRef, type PointerEvent, type ReactElement } from 'react';
 import { useTranslation } from 'react-i18next';
+import { LineIcon } from '../../../foundation/icons';
 import { keepReachable, type PanelId, type Point, type Viewport } from '../layout';
 import { pressedOnControl, startPointerDrag } from './pointerDrag';
 
@@ -14,21 +15,7 @@ const ICONS: Record<'reset' | PanelId | 'replace' | 'versions', ReactElement> = 
 };
 
 function Icon({ name }: { name: keyof typeof ICONS }) {
-  return (
-    <svg
-      width="17"
-      height="17"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      {ICONS[name]}
-    </svg>
-  );
+  return <LineIcon size={17}>{ICONS[name]}</LineIcon>;
 }
 
 export interface ControlIslandProps {

@@ -1,0 +1,2 @@
+/** Line icons drawn in the current text colour. */
+export { LineIcon, type LineIconProps } from './LineIcon';
