@@ -4,6 +4,7 @@
 // foreign elements) is dropped on the way in and can never run.
 import StarterKit from '@tiptap/starter-kit';
 import type { AnyExtension } from '@tiptap/react';
+import { CaretBlock } from './extensions/caretBlock';
 import { DropCap } from './extensions/dropCap';
 import { isAllowedLinkAddress } from './extensions/links';
 import { Placeholder } from './extensions/placeholder';
@@ -34,5 +35,6 @@ export function chapterExtensions(options: { placeholder?: string } = {}): AnyEx
     TextAlign,
     Typography,
     Placeholder.configure({ text: options.placeholder ?? '' }),
+    CaretBlock,
   ];
 }

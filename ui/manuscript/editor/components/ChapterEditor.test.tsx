@@ -118,3 +118,20 @@ describe('re-rendering around the editor', () => {
     expect(built.view.dom.getAttribute('autocorrect')).toBe('off');
   });
 });
+
+describe('the blocks holding the selection', () => {
+  const marked = (editor: Editor) =>
+    [...editor.view.dom.querySelectorAll('.manuscript-caret-block')].map((el) => el.textContent);
+
+  it('are always laid out, including a block Enter has just made', () => {
+    const { editor } = mount();
+    act(() => void editor.commands.setTextSelection(7));
+    expect(marked(editor)).toEqual(['one']);
+    act(() => void editor.commands.splitBlock());
+    act(() => void editor.commands.insertContent('F'));
+    expect(marked(editor)).toEqual(['F']);
+    // A selection from the heading into the text marks both ends.
+    act(() => void editor.commands.setTextSelection({ from: 1, to: 6 }));
+    expect(marked(editor)).toEqual(['T', 'one']);
+  });
+});
