@@ -78,6 +78,22 @@ async function storedLayout(projectId: string): Promise<Record<string, unknown> 
   return (data as { layout_settings: Record<string, unknown> | null }).layout_settings;
 }
 
+/** An event and a project entered in it, stored by the operator; the project's id. */
+async function eventEntry(
+  event: Record<string, unknown>,
+  project: Record<string, unknown>,
+): Promise<string> {
+  const created = await service.from('events').insert(event).select('id').single();
+  expect(created.error).toBeNull();
+  const entry = await service
+    .from('projects')
+    .insert({ ...project, event_id: (created.data as { id: string }).id })
+    .select('id')
+    .single();
+  expect(entry.error).toBeNull();
+  return String((entry.data as { id: unknown }).id);
+}
+
 async function localLayout(page: Page): Promise<Record<string, unknown> | null> {
   const text = await page.evaluate((key) => window.localStorage.getItem(key), LAYOUT_KEY);
   return text === null ? null : (JSON.parse(text) as Record<string, unknown>);
@@ -338,28 +354,15 @@ describe('a writing event with limits', () => {
     const writer = newWriter();
     const organiserId = await createAccount(app.cloud, organiser);
     const writerId = await createAccount(app.cloud, writer);
-    const event = await service
-      .from('events')
-      .insert({
+    const projectId = await eventEntry(
+      {
         name: 'Winter Sprint',
         creator_id: organiserId,
         status: 'active',
         settings: { chapter_limit: '2', max_words: 12 },
-      })
-      .select('id')
-      .single();
-    expect(event.error).toBeNull();
-    const project = await service
-      .from('projects')
-      .insert({
-        title: 'Sprint Entry',
-        user_id: writerId,
-        event_id: (event.data as { id: string }).id,
-      })
-      .select('id')
-      .single();
-    expect(project.error).toBeNull();
-    const projectId = String((project.data as { id: unknown }).id);
+      },
+      { title: 'Sprint Entry', user_id: writerId },
+    );
     // The heading joins the first word of the text: 6 + 6 words, the cap exactly.
     await addChapters(app.cloud, writer, projectId, [
       { title: 'Start', content: '<h1>Start</h1><p>one two three four five six</p>' },
@@ -454,24 +457,10 @@ describe('the chapter tools on the island', () => {
     const writer = newWriter();
     const organiserId = await createAccount(app.cloud, organiser);
     const writerId = await createAccount(app.cloud, writer);
-    const event = await service
-      .from('events')
-      .insert({ name: 'Autumn Sprint', creator_id: organiserId, status: 'finished' })
-      .select('id')
-      .single();
-    expect(event.error).toBeNull();
-    const project = await service
-      .from('projects')
-      .insert({
-        title: 'Finished Entry',
-        user_id: writerId,
-        event_id: (event.data as { id: string }).id,
-        notes: 'Kept for the record',
-      })
-      .select('id')
-      .single();
-    expect(project.error).toBeNull();
-    const projectId = String((project.data as { id: unknown }).id);
+    const projectId = await eventEntry(
+      { name: 'Autumn Sprint', creator_id: organiserId, status: 'finished' },
+      { title: 'Finished Entry', user_id: writerId, notes: 'Kept for the record' },
+    );
     await addChapters(app.cloud, writer, projectId, [
       { title: 'Only', content: '<h1>Only</h1><p>Done.</p>' },
       { title: 'Other', content: '<h1>Other</h1><p>Also done.</p>' },
