@@ -99,6 +99,7 @@ import { useCanvasLayout, windowWidth } from './useCanvasLayout';
 import { ReplaceDialog } from '../../replace';
 import { SaveToast, type ToastMessage } from './SaveToast';
 import './canvas.css';
+import { displayLocale } from '../../../foundation/i18n';
 
 const SAVED_TOAST_MS = 1000;
 const MESSAGE_TOAST_MS = 2200;
@@ -106,7 +107,7 @@ const MESSAGE_TOAST_MS = 2200;
 const LEAVE_FLUSH_MS = 3000;
 
 export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const isEventObserver = useProjectAccess((s) => s.projectId === projectId && s.isEventObserver);
   const event = useEventContext((s) => (s.context?.projectId === projectId ? s.context : null));
   const eventStatus = event?.eventStatus ?? null;
@@ -783,10 +784,6 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   // The other chapters are counted only when the list changes, not at every recount.
   const total = otherWords + liveCount;
   const ended = isEventStatusEnded(eventStatus);
-  const dateFormat = new Intl.DateTimeFormat(i18n.language === 'es' ? 'es-ES' : 'en-US', {
-    dateStyle: 'medium',
-    timeStyle: 'short',
-  });
 
   /** Where a panel is drawn and how the writer moves and resizes it. */
   const placement = (panel: PanelId) => {
@@ -825,7 +822,10 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
           <div className="canvas-banner canvas-recovery" role="alert" data-testid="recovery-offer">
             <span>
               {t('editor.recovery_found', {
-                date: dateFormat.format(new Date(recovery.changedAt)),
+                date: new Intl.DateTimeFormat(displayLocale(), {
+                  dateStyle: 'medium',
+                  timeStyle: 'short',
+                }).format(new Date(recovery.changedAt)),
               })}
             </span>
             <button type="button" onClick={acceptRecovery}>

@@ -1,8 +1,15 @@
 /** The chapters panel: the list, its row menus, renaming, drag reordering and the word figures. */
-import { useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
+import {
+  useMemo,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type PointerEvent,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChapterRecord, ChapterStatus, DropPlace } from '../../records';
 import { startPointerDrag } from './pointerDrag';
+import { displayLocale } from '../../../foundation/i18n';
 
 export interface ChapterListProps {
   chapters: readonly ChapterRecord[];
@@ -87,14 +94,16 @@ export function ChaptersHeader({ projectTitle }: { projectTitle: string }) {
 }
 
 export function ChapterList(props: ChapterListProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const [renamingId, setRenamingId] = useState<string | null>(null);
   const [draft, setDraft] = useState('');
   const [menuId, setMenuId] = useState<string | null>(null);
   const [menuPlace, setMenuPlace] = useState<CSSProperties>({});
   const [drag, setDrag] = useState<{ id: string; overId: string | null } | null>(null);
   const [listEl, setListEl] = useState<HTMLUListElement | null>(null);
-  const numbers = new Intl.NumberFormat(i18n.language === 'es' ? 'es-ES' : 'en-US');
+  // Rebuilt only with the language: the list renders at every live recount.
+  const locale = displayLocale();
+  const numbers = useMemo(() => new Intl.NumberFormat(locale), [locale]);
   const capReached = props.wordCap !== null && props.total >= props.wordCap;
 
   const startRename = (chapter: ChapterRecord) => {

@@ -6,6 +6,7 @@ import { ConfirmDialog, Modal } from '../../../foundation/dialogs';
 import { previewHtml } from '../../editor';
 import { countWords } from '../../words';
 import type { ChapterVersion } from '../versions';
+import { displayLocale } from '../../../foundation/i18n';
 
 export interface VersionHistoryDialogProps {
   chapterTitle: string;
@@ -17,7 +18,7 @@ export interface VersionHistoryDialogProps {
 }
 
 export function VersionHistoryDialog(props: VersionHistoryDialogProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const titleId = useId();
   const [versions, setVersions] = useState<ChapterVersion[] | null>(null);
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -46,7 +47,7 @@ export function VersionHistoryDialog(props: VersionHistoryDialogProps) {
   const format = (text: string) => {
     const date = new Date(text);
     if (Number.isNaN(date.getTime())) return text;
-    return new Intl.DateTimeFormat(i18n.language === 'es' ? 'es-ES' : 'en-US', {
+    return new Intl.DateTimeFormat(displayLocale(), {
       dateStyle: 'medium',
       timeStyle: 'short',
     }).format(date);
