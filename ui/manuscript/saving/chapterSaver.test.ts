@@ -37,6 +37,7 @@ function setup() {
   const storage = memoryStorage();
   const states: [string, SaveState['kind']][] = [];
   const saved: [string, string][] = [];
+  const stored: [string, string][] = [];
   const saver = createChapterSaver({
     save: cloud.save,
     userId: 'u1',
@@ -44,8 +45,9 @@ function setup() {
     retryDelaysMs: [1000, 4000],
     onState: (id, s) => states.push([id, s.kind]),
     onSaved: (id, html) => saved.push([id, html]),
+    onStored: (id, html) => stored.push([id, html]),
   });
-  return { cloud, storage, states, saved, saver };
+  return { cloud, storage, states, saved, stored, saver };
 }
 
 // Lets resolved promises run their continuations.
@@ -166,7 +168,7 @@ describe('failed saves', () => {
     expect(cloud.calls).toHaveLength(2);
   });
 
-  it('a chapter left after a failure is not retried on its own, but its copy survives', async () => {
+  it('a chapter left after a failure keeps being retried, and its copy survives until one succeeds', async () => {
     const { cloud, saver, storage } = setup();
     saver.open('c1');
     saver.change('<p>a</p>');
@@ -174,9 +176,17 @@ describe('failed saves', () => {
     saver.open('c2');
     cloud.calls[0]!.answer(REFUSED);
     await settle();
-    await vi.advanceTimersByTimeAsync(60_000);
-    expect(cloud.calls).toHaveLength(1);
     expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>a</p>');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(cloud.calls.map((c) => [c.chapterId, c.html])).toEqual([
+      ['c1', '<p>a</p>'],
+      ['c1', '<p>a</p>'],
+    ]);
+    cloud.calls[1]!.answer(OK);
+    await settle();
+    expect(readRecovery(storage, 'u1', 'c1')).toBeNull();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(cloud.calls).toHaveLength(2);
   });
 });
 
@@ -236,17 +246,21 @@ describe('flush', () => {
 });
 
 describe('answers for a chapter no longer open', () => {
-  it('update nothing on screen but still clear the recovery copy', async () => {
-    const { cloud, saver, states, saved, storage } = setup();
+  it('update nothing on screen but still clear the recovery copy and reach the records', async () => {
+    const { cloud, saver, states, saved, stored, storage } = setup();
     saver.open('c1');
     saver.change('<p>a</p>');
     await vi.advanceTimersByTimeAsync(500);
     saver.open('c2');
     const before = states.length;
+    expect(saver.unconfirmed('c1')).toBe('<p>a</p>');
     cloud.calls[0]!.answer(OK);
     await settle();
     expect(saved).toEqual([]);
     expect(states.slice(before)).toEqual([]);
+    // The chapter list must hold this text, or reopening shows the old one.
+    expect(stored).toEqual([['c1', '<p>a</p>']]);
+    expect(saver.unconfirmed('c1')).toBeNull();
     expect(readRecovery(storage, 'u1', 'c1')).toBeNull();
   });
 
@@ -350,5 +364,89 @@ describe('text handed over as a reader', () => {
     saver.keepLocally();
     expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>first</p>');
     expect(readRecovery(storage, 'u1', 'c2')?.html).toBe('<p>second</p>');
+  });
+});
+
+describe('a flush bounded in time', () => {
+  it.each([
+    { answer: OK, expected: 'saved' },
+    { answer: REFUSED, expected: 'failed' },
+    { answer: null, expected: 'timedOut' },
+  ] as const)('ends as $expected', async ({ answer, expected }) => {
+    const { cloud, saver } = setup();
+    saver.open('c1');
+    saver.change('<p>x</p>');
+    const done = saver.flushOutcome(3000);
+    await settle();
+    if (answer) cloud.calls[0]!.answer(answer);
+    await vi.advanceTimersByTimeAsync(3000);
+    await expect(done).resolves.toBe(expected);
+  });
+
+  it('a hung save lets the writer move on; when it fails later the retry goes on', async () => {
+    const { cloud, saver, storage } = setup();
+    saver.open('c1');
+    saver.change('<p>typed</p>');
+    const done = saver.flushOutcome(3000);
+    await vi.advanceTimersByTimeAsync(3000);
+    await expect(done).resolves.toBe('timedOut');
+    saver.open('c2');
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>typed</p>');
+    cloud.calls[0]!.answer(new Error('network down'));
+    await settle();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(cloud.calls.map((c) => c.html)).toEqual(['<p>typed</p>', '<p>typed</p>']);
+  });
+});
+
+describe('a deliberate write (restore, replace)', () => {
+  it('waits for a save under way, so the older text can never land after it', async () => {
+    const { cloud, saver, stored } = setup();
+    saver.open('c1');
+    saver.change('<p>old</p>');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(cloud.calls).toHaveLength(1);
+    const written = saver.write('c1', '<p>restored</p>', 5000);
+    await settle();
+    // Nothing goes out beside the old save.
+    expect(cloud.calls).toHaveLength(1);
+    cloud.calls[0]!.answer(OK);
+    await settle();
+    expect(cloud.calls.map((c) => c.html)).toEqual(['<p>old</p>', '<p>restored</p>']);
+    cloud.calls[1]!.answer(OK);
+    await expect(written).resolves.toBe(true);
+    expect(stored.at(-1)).toEqual(['c1', '<p>restored</p>']);
+    // The typed text was superseded: nothing else is sent later.
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(cloud.calls).toHaveLength(2);
+    expect(saver.hasUnsaved()).toBe(false);
+  });
+
+  it('a refused write gives the typed text back to the saver and keeps its copy', async () => {
+    const { cloud, saver, storage } = setup();
+    saver.open('c1');
+    saver.change('<p>typed</p>');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>typed</p>');
+    cloud.calls[0]!.answer(REFUSED);
+    await settle();
+    const written = saver.write('c1', '<p>replaced</p>');
+    await settle();
+    cloud.calls.at(-1)!.answer(REFUSED);
+    await expect(written).resolves.toBe(false);
+    expect(saver.unconfirmed('c1')).toBe('<p>typed</p>');
+    expect(readRecovery(storage, 'u1', 'c1')?.html).toBe('<p>typed</p>');
+  });
+
+  it('gives up when the earlier save does not end in time, sending nothing', async () => {
+    const { cloud, saver } = setup();
+    saver.open('c1');
+    saver.change('<p>old</p>');
+    await vi.advanceTimersByTimeAsync(500);
+    const written = saver.write('c1', '<p>new</p>', 2000);
+    await vi.advanceTimersByTimeAsync(2000);
+    await expect(written).resolves.toBe(false);
+    expect(cloud.calls.map((c) => c.html)).toEqual(['<p>old</p>']);
+    expect(saver.unconfirmed('c1')).toBe('<p>old</p>');
   });
 });

@@ -63,7 +63,15 @@ export interface ChapterSaverOptions {
   onState?: (chapterId: string, state: SaveState) => void;
   /** A confirmed save of the chapter that is still open. */
   onSaved?: (chapterId: string, html: string) => void;
+  /**
+   * Every confirmed save, of any chapter: the canvas keeps its records in
+   * step, so a chapter saved after the writer left it reopens with that text.
+   */
+  onStored?: (chapterId: string, html: string) => void;
 }
+
+/** How a bounded flush ended. */
+export type FlushOutcome = 'saved' | 'failed' | 'timedOut';
 
 export interface ChapterSaver {
   /** Makes a chapter the open one (or none). Text still pending elsewhere keeps being saved. */
@@ -76,10 +84,26 @@ export interface ChapterSaver {
    * failed or did not answer within `timeoutMs`.
    */
   flush(timeoutMs?: number): Promise<boolean>;
+  /**
+   * Like `flush`, but tells a refusal from a request that is still out when
+   * the bound passes: a refused save keeps the writer on the chapter, a hung
+   * one must not (its text stays in the recovery copy and is retried).
+   */
+  flushOutcome(timeoutMs: number): Promise<FlushOutcome>;
   /** Sends every chapter's pending text; same answer as `flush`. */
   flushAll(timeoutMs?: number): Promise<boolean>;
-  /** Stops the timers without forgetting the text (before a restore or a replace). */
+  /** Stops the open chapter's timers without forgetting the text (before a restore or a replace). */
   cancel(): void;
+  /**
+   * Stores `html` as the chapter's whole text on purpose (a restored version,
+   * a replacement), replacing whatever was typed before. It waits for a save
+   * already under way, so that older text can never land after it; resolves
+   * false when the cloud refused it or the earlier save did not end within
+   * `timeoutMs`, and then the typed text is pending again as before.
+   */
+  write(chapterId: string, html: string, timeoutMs?: number): Promise<boolean>;
+  /** The chapter's text the cloud has not confirmed yet, or null. */
+  unconfirmed(chapterId: string): string | null;
   /** Forgets the pending text of a chapter whose stored content was replaced on purpose. */
   discard(chapterId: string): void;
   /** Whether the open chapter has text the cloud has not confirmed. */
@@ -123,6 +147,8 @@ interface ChapterEntry {
   /** When the pending change was made. */
   changedAt: number;
   attempts: number;
+  /** The next attempt after a failure; each chapter keeps its own, open or not. */
+  retry: Timer | null;
 }
 
 type Timer = ReturnType<typeof setTimeout>;
@@ -138,15 +164,19 @@ export async function flushAllChapterSavers(timeoutMs = 3000): Promise<boolean> 
   return results.every(Boolean);
 }
 
-function withTimeout(work: Promise<boolean>, timeoutMs: number | undefined): Promise<boolean> {
+function within<T>(work: Promise<T>, timeoutMs: number | undefined, late: T): Promise<T> {
   if (timeoutMs === undefined) return work;
   return new Promise((resolve) => {
-    const timer = setTimeout(() => resolve(false), timeoutMs);
-    void work.then((ok) => {
+    const timer = setTimeout(() => resolve(late), timeoutMs);
+    void work.then((value) => {
       clearTimeout(timer);
-      resolve(ok);
+      resolve(value);
     });
   });
+}
+
+function withTimeout(work: Promise<boolean>, timeoutMs: number | undefined): Promise<boolean> {
+  return within(work, timeoutMs, false);
 }
 
 export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
@@ -157,7 +187,6 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
   const entries = new Map<string, ChapterEntry>();
   let openId: string | null = null;
   let debounce: Timer | null = null;
-  let retry: Timer | null = null;
   let copyTimer: Timer | null = null;
   let disposed = false;
 
@@ -171,6 +200,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
         copied: null,
         changedAt: 0,
         attempts: 0,
+        retry: null,
       };
       entries.set(chapterId, entry);
     }
@@ -181,13 +211,27 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
     if (chapterId === openId && !disposed) options.onState?.(chapterId, state);
   };
 
-  const stopTimers = () => {
+  const stopRetry = (entry: ChapterEntry | undefined) => {
+    if (entry?.retry != null) clearTimeout(entry.retry);
+    if (entry) entry.retry = null;
+  };
+
+  /** The typing timers, which only ever belong to the open chapter. */
+  const stopTypingTimers = () => {
     if (debounce !== null) clearTimeout(debounce);
-    if (retry !== null) clearTimeout(retry);
     if (copyTimer !== null) clearTimeout(copyTimer);
     debounce = null;
-    retry = null;
     copyTimer = null;
+  };
+
+  const stopOpenTimers = () => {
+    stopTypingTimers();
+    if (openId !== null) stopRetry(entries.get(openId));
+  };
+
+  const stopAllTimers = () => {
+    stopTypingTimers();
+    for (const entry of entries.values()) stopRetry(entry);
   };
 
   /** Brings the chapter's recovery copy up to its newest unconfirmed text. */
@@ -203,13 +247,16 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
   };
 
   const planRetry = (chapterId: string, entry: ChapterEntry): number | null => {
-    // Only the chapter on screen is retried on its own; one left behind is
-    // sent again by the next flush, and its text waits in the recovery copy.
-    if (disposed || chapterId !== openId || debounce !== null) return null;
+    // A chapter the writer has left keeps being retried too: its text may
+    // have been under way when the writer moved on, and it must reach the
+    // cloud without waiting for the next flush. The open chapter is not
+    // retried while a newer change is about to be sent anyway.
+    if (disposed || entry.pending === null) return null;
+    if (chapterId === openId && debounce !== null) return null;
     const wait = retryDelays[Math.min(entry.attempts - 1, retryDelays.length - 1)] ?? 30000;
-    if (retry !== null) clearTimeout(retry);
-    retry = setTimeout(() => {
-      retry = null;
+    stopRetry(entry);
+    entry.retry = setTimeout(() => {
+      entry.retry = null;
       void send(chapterId);
     }, wait);
     return wait;
@@ -267,6 +314,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
         return false;
       }
       entry.attempts = 0;
+      if (!disposed) options.onStored?.(chapterId, html);
       if (entry.pending === source) {
         entry.pending = null;
         entry.copied = null;
@@ -290,7 +338,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
 
   const saver: ChapterSaver = {
     open(chapterId) {
-      stopTimers();
+      stopTypingTimers();
       const left = openId;
       openId = chapterId;
       // Text of the chapter being left that nobody flushed still goes out.
@@ -303,8 +351,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       entry.pending = sourceOf(text);
       entry.changedAt = now();
       if (debounce !== null) clearTimeout(debounce);
-      if (retry !== null) clearTimeout(retry);
-      retry = null;
+      stopRetry(entry);
       debounce = setTimeout(() => {
         debounce = null;
         if (chapterId === openId) void send(chapterId);
@@ -317,14 +364,22 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       }, recoveryMaxWait);
     },
     flush(timeoutMs) {
-      stopTimers();
+      stopOpenTimers();
       if (openId === null) return Promise.resolve(true);
       const entry = entries.get(openId);
       if (entry) copyLocally(openId, entry);
       return withTimeout(send(openId), timeoutMs);
     },
+    flushOutcome(timeoutMs) {
+      stopOpenTimers();
+      if (openId === null) return Promise.resolve('saved');
+      const entry = entries.get(openId);
+      if (entry) copyLocally(openId, entry);
+      const outcome = send(openId).then((ok): FlushOutcome => (ok ? 'saved' : 'failed'));
+      return within<FlushOutcome>(outcome, timeoutMs, 'timedOut');
+    },
     flushAll(timeoutMs) {
-      stopTimers();
+      stopAllTimers();
       saver.keepLocally();
       const ids = [...entries.entries()]
         .filter(([, entry]) => entry.pending !== null || entry.inFlight !== null)
@@ -335,15 +390,69 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
       );
     },
     cancel() {
-      stopTimers();
+      stopOpenTimers();
+    },
+    async write(chapterId, html, timeoutMs) {
+      const entry = entryOf(chapterId);
+      if (chapterId === openId) stopTypingTimers();
+      stopRetry(entry);
+      // The typed text is held back, not dropped: if this write fails it is
+      // pending again, and its recovery copy stays until a save confirms it.
+      const held = entry.pending;
+      entry.pending = null;
+      const restore = () => {
+        if (entry.pending === null) entry.pending = held;
+      };
+      const earlier = async () => {
+        while (entry.inFlight) await entry.inFlight;
+        return true;
+      };
+      if (!(await within(earlier(), timeoutMs, false))) {
+        restore();
+        return false;
+      }
+      const source = sourceOf(html);
+      const attempt = (async (): Promise<boolean> => {
+        try {
+          const answer = await options.save(chapterId, html);
+          if (answer.error) {
+            console.error('[saving] no se pudo guardar el capítulo:', answer.error.message);
+            return false;
+          }
+          return true;
+        } catch (error) {
+          console.error('[saving] error inesperado al guardar el capítulo:', error);
+          return false;
+        } finally {
+          entry.inFlight = null;
+          entry.sending = null;
+        }
+      })();
+      entry.inFlight = attempt;
+      entry.sending = source;
+      const ok = await attempt;
+      if (!ok) {
+        restore();
+        return false;
+      }
+      if (!disposed) options.onStored?.(chapterId, html);
+      if (entry.pending === null) {
+        entry.copied = null;
+        clearRecovery(options.storage, options.userId, chapterId);
+      }
+      return true;
+    },
+    unconfirmed(chapterId) {
+      return entries.get(chapterId)?.pending?.read() ?? null;
     },
     discard(chapterId) {
       const entry = entries.get(chapterId);
       if (entry) {
         entry.pending = null;
         entry.copied = null;
+        stopRetry(entry);
       }
-      if (chapterId === openId) stopTimers();
+      if (chapterId === openId) stopTypingTimers();
       clearRecovery(options.storage, options.userId, chapterId);
     },
     hasUnsaved() {
@@ -357,7 +466,7 @@ export function createChapterSaver(options: ChapterSaverOptions): ChapterSaver {
     dispose() {
       if (disposed) return;
       disposed = true;
-      stopTimers();
+      stopAllTimers();
       void saver.flushAll().finally(() => live.delete(saver));
     },
   };

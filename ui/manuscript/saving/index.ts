@@ -12,6 +12,7 @@ export type {
   ChapterSaver,
   ChapterText,
   ChapterSaverOptions,
+  FlushOutcome,
   SaveAnswer,
   SaveState,
 } from './chapterSaver';

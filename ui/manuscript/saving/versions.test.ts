@@ -87,6 +87,36 @@ describe('version snapshots', () => {
   });
 });
 
+describe('a snapshot while another is being written', () => {
+  it('the closing version waits for the interval one instead of being skipped', async () => {
+    const releases: (() => void)[] = [];
+    const stored: string[] = [];
+    let clock = 0;
+    const keeper = createVersionKeeper({
+      isEditable: () => true,
+      now: () => clock,
+      insert: (_id, content) =>
+        new Promise<VersionAnswer>((resolve) => {
+          releases.push(() => {
+            stored.push(content);
+            resolve({ error: null });
+          });
+        }),
+    });
+    keeper.markOpened('c1', '<p>a</p>');
+    clock += VERSION_INTERVAL_MS;
+    const interval = keeper.trackActivity('c1', '<p>ab</p>');
+    const closing = keeper.snapshotOnClose('c1', '<p>abc</p>');
+    await vi.waitFor(() => expect(releases).toHaveLength(1));
+    releases[0]!();
+    await interval;
+    await vi.waitFor(() => expect(releases).toHaveLength(2));
+    releases[1]!();
+    await closing;
+    expect(stored).toEqual(['<p>ab</p>', '<p>abc</p>']);
+  });
+});
+
 describe('text handed over as a reader', () => {
   it('is read only once a span has passed', async () => {
     const { keeper, stored, advance } = setup();

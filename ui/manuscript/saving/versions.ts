@@ -34,8 +34,12 @@ export interface VersionKeeperOptions {
 interface SnapshotState {
   at: number;
   content: string | null;
-  /** A snapshot under way: a second trigger meanwhile would store the same text twice. */
-  busy: boolean;
+  /**
+   * A snapshot under way. A second trigger waits for it and then decides
+   * again: skipping would lose the closing version of text typed meanwhile,
+   * going ahead at once could store the same text twice.
+   */
+  busy: Promise<void> | null;
 }
 
 export interface VersionKeeper {
@@ -58,7 +62,7 @@ export function createVersionKeeper(options: VersionKeeperOptions): VersionKeepe
   const stateOf = (chapterId: string): SnapshotState => {
     let state = states.get(chapterId);
     if (!state) {
-      state = { at: now(), content: null, busy: false };
+      state = { at: now(), content: null, busy: null };
       states.set(chapterId, state);
     }
     return state;
@@ -67,30 +71,34 @@ export function createVersionKeeper(options: VersionKeeperOptions): VersionKeepe
   const snapshot = async (chapterId: string, text: ChapterText, reason: 'interval' | 'close') => {
     if (!options.isEditable()) return;
     const state = stateOf(chapterId);
-    if (state.busy) return;
     // The cheap test first: most keystrokes fall inside a span.
+    if (reason === 'interval' && now() - state.at < interval) return;
+    while (state.busy) await state.busy;
     if (reason === 'interval' && now() - state.at < interval) return;
     const html = typeof text === 'string' ? text : text();
     if (html === state.content) return;
-    state.busy = true;
-    try {
-      const answer = await options.insert(chapterId, html);
-      if (answer.error) {
-        console.error('[versions] no se pudo guardar la versión:', answer.error.message);
-        return;
+    const work = (async () => {
+      try {
+        const answer = await options.insert(chapterId, html);
+        if (answer.error) {
+          console.error('[versions] no se pudo guardar la versión:', answer.error.message);
+          return;
+        }
+        state.at = now();
+        state.content = html;
+      } catch (error) {
+        console.error('[versions] error inesperado al guardar la versión:', error);
+      } finally {
+        state.busy = null;
       }
-      state.at = now();
-      state.content = html;
-    } catch (error) {
-      console.error('[versions] error inesperado al guardar la versión:', error);
-    } finally {
-      state.busy = false;
-    }
+    })();
+    state.busy = work;
+    await work;
   };
 
   return {
     markOpened(chapterId, content) {
-      states.set(chapterId, { at: now(), content, busy: false });
+      states.set(chapterId, { at: now(), content, busy: null });
     },
     trackActivity: (chapterId, html) => snapshot(chapterId, html, 'interval'),
     snapshotOnClose: (chapterId, html) => snapshot(chapterId, html, 'close'),
