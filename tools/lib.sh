@@ -78,6 +78,8 @@ nerith_build_native() {
 
 nerith_build() {
   mkdir -p "$BUILD"
+  # The logos and favicon go into the interface build, so they are rendered first.
+  "$ROOT/tools/render-brand.sh"
   nerith_build_ui
   nerith_build_native
 }

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Renders the brand artwork in assets/brand/*.svg into the images the app ships:
+#   assets/public/favicon.png and assets/public/nerith-logo-<variant>.png, which the interface
+#     build copies into the page's origin (and so into the host's embedded assets);
+#   assets/icons/ — the desktop icon set of the default look (normal), and
+#   assets/icons/variants/<variant>/ — the same set for each logo variant.
+# An icon set is one PNG per size a desktop asks for (the hicolor theme's sizes plus the
+# 128x128@2x the bundle layout names), icon.ico for Windows-style consumers and icon.icns for a
+# macOS bundle. The SVGs are the only source; everything written here is git-ignored and
+# re-rendered when an SVG or this script is newer than the stamp.
+# Usage: render-brand.sh [--force]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+brand="$root/assets/brand"
+public="$root/assets/public"
+icons="$root/assets/icons"
+stamp="$icons/.rendered"
+
+variants=(normal carbon invertido marmol)
+png_sizes=(16 24 32 48 64 128 256 512)
+ico_sizes=(16 24 32 48 64 256)
+# The sizes the icns format has a slot for; other sizes would be refused.
+icns_sizes=(16 32 48 128 256 512)
+logo_size=256    # the largest the interface shows is 72 CSS px; 256 covers HiDPI and the picker
+favicon_size=64  # crisp in a tab at 2x and still small
+
+if [ "${1:-}" != "--force" ] && [ -f "$stamp" ] &&
+  [ -z "$(find "$brand" "${BASH_SOURCE[0]}" -newer "$stamp" -print -quit)" ]; then
+  exit 0
+fi
+
+for tool in rsvg-convert png2icns; do
+  command -v "$tool" >/dev/null || {
+    echo "render-brand: $tool is missing (./nerith deps installs it)" >&2
+    exit 1
+  }
+done
+# ImageMagick 6's convert; `magick` on systems that only ship version 7.
+if command -v magick >/dev/null; then im=(magick); else im=(convert); fi
+
+render() { # render <svg> <size> <out.png>
+  rsvg-convert --width "$2" --height "$2" --keep-aspect-ratio --format png "$1" --output "$3"
+}
+
+icon_set() { # icon_set <svg> <folder>
+  local svg="$1" dir="$2" size
+  mkdir -p "$dir"
+  for size in "${png_sizes[@]}"; do render "$svg" "$size" "$dir/${size}x${size}.png"; done
+  cp "$dir/256x256.png" "$dir/128x128@2x.png"
+  local ico_inputs=() icns_inputs=()
+  for size in "${ico_sizes[@]}"; do ico_inputs+=("$dir/${size}x${size}.png"); done
+  for size in "${icns_sizes[@]}"; do icns_inputs+=("$dir/${size}x${size}.png"); done
+  "${im[@]}" "${ico_inputs[@]}" "$dir/icon.ico"
+  png2icns "$dir/icon.icns" "${icns_inputs[@]}" >/dev/null
+}
+
+# Render into a scratch folder and move into place at the end, so an interrupted run never
+# leaves half a set behind a fresh stamp.
+work="$(mktemp -d "${TMPDIR:-/tmp}/nerith-brand-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/public" "$work/icons/variants"
+
+for variant in "${variants[@]}"; do
+  svg="$brand/nerith-logo-$variant.svg"
+  [ -f "$svg" ] || {
+    echo "render-brand: missing $svg" >&2
+    exit 1
+  }
+  render "$svg" "$logo_size" "$work/public/nerith-logo-$variant.png"
+  icon_set "$svg" "$work/icons/variants/$variant"
+done
+# The default icon and the favicon are the normal variant: the look a writer gets before
+# choosing one, and the one a browser tab shows.
+render "$brand/nerith-logo-normal.svg" "$favicon_size" "$work/public/favicon.png"
+icon_set "$brand/nerith-logo-normal.svg" "$work/icons"
+
+mkdir -p "$public"
+mv -f "$work/public/"*.png "$public/"
+rm -rf "$icons"
+mv "$work/icons" "$icons"
+touch "$stamp"
+echo "render-brand: rendered ${#variants[@]} logo variants, the favicon and the icon sets" >&2
