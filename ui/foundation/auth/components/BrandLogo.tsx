@@ -1,22 +1,31 @@
-/** The product mark: an open book with a quill stroke, drawn in the current text colour. */
-export function BrandLogo({ size, className }: { size: number; className?: string }) {
+import { DEFAULT_LOGO_VARIANT, logoImageUrl, type LogoVariant } from '../../brand';
+import './brandLogo.css';
+
+/**
+ * The product logo, as the rendered image of a logo variant (the default look
+ * unless a variant is given), so the screen shows the same artwork as the
+ * application icon. Beside the product's name it is `decorative`, so a screen
+ * reader does not read the name twice.
+ */
+export function BrandLogo({
+  size,
+  className,
+  variant = DEFAULT_LOGO_VARIANT,
+  decorative = false,
+}: {
+  size: number;
+  className?: string;
+  variant?: LogoVariant;
+  decorative?: boolean;
+}) {
   return (
-    <svg
-      className={className}
+    <img
+      className={`brand-logo ${className ?? ''}`.trim()}
+      src={logoImageUrl(variant)}
       width={size}
       height={size}
-      viewBox="0 0 64 64"
-      role="img"
-      aria-label="Nerith Studio"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={3}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      <path d="M8 16c8-4 16-4 24 2 8-6 16-6 24-2v34c-8-4-16-4-24 2-8-6-16-6-24-2z" />
-      <path d="M32 18v34" />
-      <path d="M44 8c-6 6-9 13-10 20" />
-    </svg>
+      alt={decorative ? '' : 'Nerith Studio'}
+      draggable={false}
+    />
   );
 }

@@ -71,7 +71,7 @@ export function SignInScreen({ recovering, onRecoveryFinished }: SignInScreenPro
         </div>
       </div>
       <div className="auth-watermark" aria-hidden="true">
-        <BrandLogo size={20} /> <strong>Nerith</strong> Studio
+        <BrandLogo size={20} decorative /> <strong>Nerith</strong> Studio
       </div>
       <div className="auth-version">v{version}</div>
       {notice ? (
