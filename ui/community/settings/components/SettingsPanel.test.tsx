@@ -3,6 +3,12 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SupabaseClient } from '../../../foundation/cloud';
 import { createTextService } from '../../../foundation/i18n';
+import {
+  EDITOR_DEFAULTS,
+  resetManuscriptRecordCaches,
+  useManuscriptSettingsCache,
+} from '../../../manuscript/records';
+import { fakeClient } from '../../../manuscript/records/testing/fakeClient';
 import { NOTIFICATION_PREFERENCES_KEY, useNotificationPreferences } from '../preferences';
 import { SettingsPanel, type SettingsPanelProps } from './SettingsPanel';
 
@@ -94,6 +100,62 @@ describe('settings panel', () => {
     const props = renderPanel();
     fireEvent.click(screen.getByRole('button', { name: 'Close settings' }));
     expect(props.onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the open project’s manuscript settings', () => {
+  // The panel's other reads (the profile sync) answer empty; the settings row
+  // is the one the test cares about.
+  function projectCloud(row: Record<string, unknown> | null) {
+    const fake = fakeClient((call) =>
+      call.table === 'project_settings' ? { data: row } : { data: null },
+    );
+    Object.assign(fake.client, { auth: fakeCloud().cloud.auth });
+    const settingsReads = () => fake.calls.filter((c) => c.table === 'project_settings');
+    return { cloud: fake.client, settingsReads };
+  }
+
+  beforeEach(() => resetManuscriptRecordCaches());
+
+  it('reads them when the panel opens inside a project and publishes them to the shared cache', async () => {
+    const { cloud, settingsReads } = projectCloud({
+      project_id: 'p1',
+      page_size: 'A5',
+      font_size: 14,
+      line_height: '2',
+      spellcheck_enabled: false,
+    });
+    renderPanel({ cloud, projectId: 'p1', ownsProject: true });
+
+    await waitFor(() =>
+      expect(useManuscriptSettingsCache.getState().byProjectId.p1).toEqual({
+        ...EDITOR_DEFAULTS,
+        pageSize: 'A5',
+        fontSize: 14,
+        lineHeight: 2,
+        spellcheckEnabled: false,
+      }),
+    );
+    expect(settingsReads()).toEqual([
+      expect.objectContaining({
+        action: 'select',
+        columns: '*',
+        filters: [{ op: 'eq', column: 'project_id', value: 'p1' }],
+        single: 'maybeSingle',
+      }),
+    ]);
+  });
+
+  it('reads nothing on the dashboard', async () => {
+    const { cloud, settingsReads } = projectCloud({ project_id: 'p1', font_size: 14 });
+    renderPanel({ cloud, projectId: null });
+    // The profile sync runs on every opening; once it has, the panel has made its reads.
+    await waitFor(() => expect(screen.getByRole('tab', { name: 'Account' })).toBeTruthy());
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 20));
+    });
+    expect(settingsReads()).toEqual([]);
+    expect(useManuscriptSettingsCache.getState().byProjectId).toEqual({});
   });
 });
 

@@ -9,6 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { syncProfile } from '../../../foundation/auth';
 import type { SupabaseClient } from '../../../foundation/cloud';
 import { useSocialMenuPreferences } from '../../dashboard/preferences';
+import { publishProjectSettings } from '../projectSettings';
 import { subSectionAnchorId, subSectionsOf } from '../subsections';
 import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } from '../tabs';
 import { AccountPane } from './AccountPane';
@@ -89,6 +90,18 @@ export function SettingsPanel(props: SettingsPanelProps) {
       live = false;
     };
   }, [cloud]);
+
+  // Inside a project the panel reads its manuscript settings afresh; the
+  // Manuscript tab and the page behind both read them from the shared cache.
+  const { projectId } = props;
+  useEffect(() => {
+    if (projectId === null) return;
+    let live = true;
+    void publishProjectSettings(cloud, projectId, { isCurrent: () => live });
+    return () => {
+      live = false;
+    };
+  }, [cloud, projectId]);
 
   useEffect(() => {
     if (overlayOpen) return;
