@@ -43,6 +43,7 @@ export function previewHtml(html: string): string {
   // anything that could act while it is built (an image's error handler, a
   // script) is removed before the text becomes nodes at all.
   const fragment = DOMPurify.sanitize(html, { RETURN_DOM_FRAGMENT: true });
+  if (!fragment) return '';
   const doc = SchemaParser.fromSchema(schema).parse(fragment);
   const holder = document.createElement('div');
   holder.appendChild(writer.serializeFragment(doc.content, { document }));
