@@ -3,6 +3,7 @@
 // what comes back must normalise into the records the screens expect.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { CLOUD_ERROR_CODES } from '../../ui/foundation/cloud/errorText';
 import { startCloud } from '../harness/cloud';
 import { newClient, uniqueEmail } from '../harness/supabase';
 import {
@@ -277,7 +278,7 @@ describe('chapters through the records module', () => {
     if (removed.error) throw new Error(removed.error.message);
 
     const save = await saveChapterContent(editor.client, chapters[0]!.id, '<p>late</p>', 'Late');
-    expect(save.error?.code).toBe('PGRST116');
+    expect(save.error?.code).toBe(CLOUD_ERROR_CODES.nothingSaved);
 
     const shown: string[][] = [];
     const outcome = await reorderChapters(editor.client, {

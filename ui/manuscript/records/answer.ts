@@ -1,6 +1,9 @@
 // Small readers shared by the request modules: turning the client's answer
 // into a records result, and reading loose JSON values without trusting them.
 
+// The error codes alone, not the cloud package's index: these records also
+// run in the contract tests, outside the page and its build settings.
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud/errorText';
 import type { RecordsError, RecordsResult } from './types';
 
 /** Anything with the fields the cloud client puts on its errors. */
@@ -74,13 +77,17 @@ const NO_SINGLE_ROW = 'PGRST116';
  * The answer of an update of one row by id that asked the row's id back. The
  * service does not treat an update that matched nothing as an error (the row
  * was deleted, or the writer lost the right to change it), so without this a
- * lost save would be reported as saved.
+ * lost save would be reported as saved. The service's "no single row" code
+ * also answers reads, so the lost save gets a code of its own: that is what
+ * lets the screens tell the writer, in their language, what happened. The
+ * message stays English for the console.
  */
 export function updatedOne(answer: { error: ClientError | null }): RecordsResult<null> {
   if (!answer.error) return ok(null);
   if (answer.error.code === NO_SINGLE_ROW) {
     return failed({
       ...answer.error,
+      code: CLOUD_ERROR_CODES.nothingSaved,
       message: 'Nothing was saved: the row no longer exists or may not be changed.',
     });
   }

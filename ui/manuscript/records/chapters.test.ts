@@ -18,6 +18,7 @@ import {
   toChapterRecord,
   toChapterRecords,
 } from './chapters';
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud';
 import { fakeClient, type RecordedCall } from './testing/fakeClient';
 
 const base = { filters: [], order: [] };
@@ -277,7 +278,8 @@ describe('chapter requests', () => {
     }));
     const answer = await saveChapterContent(fake.client, 'gone', '<p>words</p>', 'Title');
     expect(answer.data).toBeNull();
-    expect(answer.error).toMatchObject({ code: 'PGRST116' });
+    // A code of our own: the service's code alone would read like any empty read.
+    expect(answer.error?.code).toBe(CLOUD_ERROR_CODES.nothingSaved);
     expect(answer.error?.message).toMatch(/Nothing was saved/);
   });
 
