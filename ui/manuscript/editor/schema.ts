@@ -8,6 +8,7 @@ import { CaretBlock } from './extensions/caretBlock';
 import { DropCap } from './extensions/dropCap';
 import { isAllowedLinkAddress } from './extensions/links';
 import { Placeholder } from './extensions/placeholder';
+import { PastedHtml, StoredParagraph, storedHeading } from './extensions/storedText';
 import { TextAlign } from './extensions/textAlign';
 import { Typography } from './extensions/typography';
 
@@ -18,7 +19,9 @@ export const UNDO_GROUP_DELAY_MS = 500;
 export function chapterExtensions(options: { placeholder?: string } = {}): AnyExtension[] {
   return [
     StarterKit.configure({
-      heading: { levels: [1, 2, 3, 4, 5, 6] },
+      // Both read their stored text verbatim (extensions/storedText.ts).
+      paragraph: false,
+      heading: false,
       undoRedo: { depth: UNDO_DEPTH, newGroupDelay: UNDO_GROUP_DELAY_MS },
       // The stored form ends with whatever block the writer wrote last.
       trailingNode: false,
@@ -31,6 +34,9 @@ export function chapterExtensions(options: { placeholder?: string } = {}): AnyEx
         shouldAutoLink: (url) => isAllowedLinkAddress(url),
       },
     }),
+    StoredParagraph,
+    storedHeading([1, 2, 3, 4, 5, 6]),
+    PastedHtml,
     DropCap,
     TextAlign,
     Typography,
