@@ -5,3 +5,4 @@ export {
   stretchOfHtml,
   type WordStretch,
 } from './documentWords';
+export { countEditorWords, openedChapterWords } from './openedChapter';
