@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud';
 import { fakeClient, type RecordedCall } from '../../manuscript/records/testing/fakeClient';
 import type { ProjectSummary } from './catalogue';
 import {
@@ -124,7 +125,7 @@ describe('saving the project dialog', () => {
       name: 'a refused insert takes its freshly uploaded cover away again',
       setup: { table: () => ({ error: { message: 'denied', code: '42501' } }) },
       values: values({ coverFile: picture() }),
-      outcome: { ok: false, problem: 'create', message: 'denied' },
+      outcome: { ok: false, problem: 'create', message: 'denied', code: '42501' },
       journal: [`upload covers/${NEW_COVER}`, 'insert projects', `remove covers/${NEW_COVER}`],
     },
     {
@@ -165,8 +166,24 @@ describe('saving the project dialog', () => {
       editing: project(),
       file: true,
       table: () => ({ error: { message: 'no rights', code: '42501' } }),
-      outcome: { ok: false, problem: 'update', message: 'no rights' },
+      outcome: { ok: false, problem: 'update', message: 'no rights', code: '42501' },
       journal: [`upload covers/${NEW_COVER}`, 'update projects', `remove covers/${NEW_COVER}`],
+    },
+    {
+      // The row went away (or the writer's rights did) between opening the dialog and saving.
+      name: 'an update that reached no row is reported with the lost-save code',
+      editing: project(),
+      file: false,
+      table: () => ({
+        error: { message: 'Cannot coerce the result to a single JSON object', code: 'PGRST116' },
+      }),
+      outcome: {
+        ok: false,
+        problem: 'update',
+        message: 'Nothing was saved: the row no longer exists or may not be changed.',
+        code: CLOUD_ERROR_CODES.nothingSaved,
+      },
+      journal: ['update projects'],
     },
     {
       name: 'without a new file the cover stays as it is',
@@ -225,7 +242,7 @@ describe('deleting a project', () => {
       name: 'a refused delete keeps the cover',
       project: project(),
       table: () => ({ error: { message: 'denied', code: '42501' } }),
-      outcome: { ok: false, problem: 'delete', message: 'denied' },
+      outcome: { ok: false, problem: 'delete', message: 'denied', code: '42501' },
       journal: ['delete projects'],
     },
     {

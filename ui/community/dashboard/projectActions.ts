@@ -40,7 +40,13 @@ export interface ProjectDialogValues {
 export type SaveOutcome =
   | { ok: true; createdId: string | null }
   | { ok: false; problem: 'title_required' | 'unexpected' }
-  | { ok: false; problem: 'upload' | 'update' | 'create'; message: string };
+  | { ok: false; problem: 'upload' | 'update' | 'create'; message: string; code?: string };
+
+/** The message and the code: the screen reads a code of ours in the writer's language. */
+const shownError = (error: { message: string; code: string }) => ({
+  message: error.message,
+  code: error.code,
+});
 
 const orNull = (text: string) => (text.trim() === '' ? null : text.trim());
 
@@ -86,7 +92,7 @@ export async function saveProjectDialog(
       const answer = await updateProject(context.cloud, target.editing.id, edit);
       if (answer.error) {
         await dropUnusedCover(context, uploaded);
-        return { ok: false, problem: 'update', message: answer.error.message };
+        return { ok: false, problem: 'update', ...shownError(answer.error) };
       }
       const old = target.editing.cover_url;
       if (uploaded !== null && old && old !== uploaded) {
@@ -100,7 +106,7 @@ export async function saveProjectDialog(
     const created = await createProject(context.cloud, project);
     if (created.error) {
       await dropUnusedCover(context, uploaded);
-      return { ok: false, problem: 'create', message: created.error.message };
+      return { ok: false, problem: 'create', ...shownError(created.error) };
     }
     if (created.data === null) {
       await dropUnusedCover(context, uploaded);
@@ -116,7 +122,7 @@ export async function saveProjectDialog(
 export type DeleteOutcome =
   | { ok: true }
   | { ok: false; problem: 'kept' | 'unexpected' }
-  | { ok: false; problem: 'delete'; message: string };
+  | { ok: false; problem: 'delete'; message: string; code?: string };
 
 /**
  * Deletes a project row, then its cover. The service reports a delete its
@@ -129,7 +135,7 @@ export async function deleteProjectWithCover(
 ): Promise<DeleteOutcome> {
   try {
     const answer = await deleteProject(context.cloud, project.id);
-    if (answer.error) return { ok: false, problem: 'delete', message: answer.error.message };
+    if (answer.error) return { ok: false, problem: 'delete', ...shownError(answer.error) };
     const still = await fetchProjectTitle(context.cloud, project.id);
     if (still.error) {
       console.warn('[dashboard] no se pudo comprobar el borrado; la portada se conserva');

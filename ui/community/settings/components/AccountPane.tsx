@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { syncProfile } from '../../../foundation/auth';
-import { cloudConfig, type SupabaseClient } from '../../../foundation/cloud';
+import { cloudConfig, cloudErrorText, type SupabaseClient } from '../../../foundation/cloud';
 import { canSavePassword, changePassword, type PasswordOutcome } from '../account';
 import { changeAvatar, type AvatarErrorKey } from '../avatar';
 
@@ -264,7 +264,7 @@ export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPa
         )}
         {outcome ? (
           <p className={outcome.ok ? 'settings-success' : 'settings-error'} role="status">
-            {'key' in outcome ? t(outcome.key) : outcome.message}
+            {'key' in outcome ? t(outcome.key) : cloudErrorText(t, outcome)}
           </p>
         ) : null}
       </div>

@@ -5,6 +5,7 @@
  */
 import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { cloudErrorText } from '../../cloud';
 import { clearWorkspaceRouteRecovery } from '../../route-memory';
 import { flushAllChapterSavers } from '../../../manuscript/saving';
 import type { TabDefinition, TabId } from '../tabs';
@@ -36,7 +37,7 @@ export async function signOut(
     // whatever the cloud does not confirm in time stays in the recovery copy.
     await flushAllChapterSavers();
     const { error } = await cloud.auth.signOut();
-    if (error) window.alert(t('nav.err_sign_out', { message: error.message }));
+    if (error) window.alert(t('nav.err_sign_out', { message: cloudErrorText(t, error) }));
   } catch {
     window.alert(t('nav.err_sign_out_unexpected'));
   }
