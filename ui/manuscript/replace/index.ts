@@ -12,4 +12,5 @@ export type {
   ReplaceOutcome,
   ReplaceRequest,
   ReplaceScope,
+  ReplaceWrite,
 } from './replaceText';

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChapterRecord } from '../records';
+import { saveChapterContent, type ChapterRecord } from '../records';
+import { titleFromContent } from '../editor';
 import { fakeClient, type RecordedCall } from '../records/testing/fakeClient';
 import {
   applyReplacement,
@@ -113,7 +114,8 @@ function request(scope: ReplaceScope, respond?: (call: RecordedCall) => object) 
     fake,
     run: (find = 'Ana', openHtml = '<h1>One</h1><p>Ana sails. Ana typed just now.</p>') =>
       applyReplacement({
-        cloud: fake.client,
+        write: (chapterId, html) =>
+          saveChapterContent(fake.client, chapterId, html, titleFromContent(html)),
         chapters: CHAPTERS,
         openChapterId: 'c1',
         openHtml,

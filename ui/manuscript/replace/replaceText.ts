@@ -4,11 +4,10 @@
 // name that is half bold is not found, and nothing in the stored HTML (tags,
 // attributes, entities) can ever match or be rewritten. The replacement goes
 // in as text, so "<b>" typed there stays three visible characters.
-import type { SupabaseClient } from '@supabase/supabase-js';
 import { Fragment, type Node as DocNode, type Schema } from '@tiptap/pm/model';
 import { createDocument, getSchema } from '@tiptap/react';
 import { chapterExtensions, documentHtml, titleFromContent, unwrapPages } from '../editor';
-import { saveChapterContent, type ChapterRecord } from '../records';
+import type { ChapterRecord } from '../records';
 
 export type ReplaceScope = 'current' | 'all';
 
@@ -106,8 +105,19 @@ export function chaptersInScope(
   return scope === 'all' ? [...chapters] : chapters.filter((c) => c.id === openChapterId);
 }
 
+/** Stores one chapter's replaced HTML (its title is read from it). */
+export type ReplaceWrite = (
+  chapterId: string,
+  html: string,
+) => Promise<{ error: { message: string } | null }>;
+
 export interface ReplaceRequest {
-  cloud: SupabaseClient;
+  /**
+   * Writes a changed chapter. The canvas passes its saver's deliberate write,
+   * which waits for a save of the old text already under way, so that old
+   * text can never land after the replacement.
+   */
+  write: ReplaceWrite;
   chapters: readonly ChapterRecord[];
   openChapterId: string;
   /** The open chapter as the editor holds it now, unsaved changes included. */
@@ -151,9 +161,7 @@ export async function applyReplacement(request: ReplaceRequest): Promise<Replace
   if (changes.length === 0) return { kind: 'no-matches' };
   try {
     const answers = await Promise.all(
-      changes.map((change) =>
-        saveChapterContent(request.cloud, change.chapterId, change.html, change.title),
-      ),
+      changes.map((change) => request.write(change.chapterId, change.html)),
     );
     const refused = answers.find((answer) => answer.error);
     if (refused?.error) {

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createTextService } from '../../../foundation/i18n';
-import type { ChapterRecord } from '../../records';
+import { saveChapterContent, type ChapterRecord } from '../../records';
+import { titleFromContent } from '../../editor';
 import { fakeClient, type Responder } from '../../records/testing/fakeClient';
 import { ReplaceDialog, type ReplaceDialogProps } from './ReplaceDialog';
 
@@ -24,13 +25,14 @@ const CHAPTERS = [
 function open(change: Partial<ReplaceDialogProps> = {}, respond?: Responder) {
   const fake = fakeClient(respond);
   const props: ReplaceDialogProps = {
-    cloud: fake.client,
+    write: (chapterId, html) =>
+      saveChapterContent(fake.client, chapterId, html, titleFromContent(html)),
     chapters: CHAPTERS,
     openChapterId: 'c1',
     // The editor holds a newer text than the stored one.
     readOpenHtml: () => '<h1>Harbour</h1><p>Ana waits</p>',
     editable: true,
-    cancelPendingSave: vi.fn(),
+    settleSaves: vi.fn(() => Promise.resolve(CHAPTERS)),
     onApplied: vi.fn(),
     onClose: vi.fn(),
     ...change,
@@ -70,13 +72,13 @@ describe('the replace dialog', () => {
     expect(replaceButton()).toHaveProperty('disabled', true);
   });
 
-  it('applies: stops the pending save, writes, reports the changed chapters and closes', async () => {
+  it('applies: settles the pending saves, writes, reports the changed chapters and closes', async () => {
     const { props, fake } = open();
     type('Find', 'Ana');
     type('Replace with', 'Eva');
     fireEvent.click(screen.getByLabelText('All chapters'));
     await act(async () => fireEvent.click(replaceButton()));
-    expect(props.cancelPendingSave).toHaveBeenCalledTimes(1);
+    expect(props.settleSaves).toHaveBeenCalledTimes(1);
     expect(fake.calls).toHaveLength(2);
     expect(props.onApplied).toHaveBeenCalledWith({
       updated: [
@@ -98,6 +100,34 @@ describe('the replace dialog', () => {
     expect(props.onClose).not.toHaveBeenCalled();
   });
 
+  it('a pending save that does not get through replaces nothing', async () => {
+    const { props, fake } = open({ settleSaves: vi.fn(() => Promise.resolve(null)) });
+    type('Find', 'Ana');
+    await act(async () => fireEvent.click(replaceButton()));
+    expect(screen.getByRole('alert').textContent).toBe('Could not apply the replacement.');
+    expect(fake.calls).toEqual([]);
+    expect(props.onApplied).not.toHaveBeenCalled();
+  });
+
+  it('replaces in the chapters as the cloud holds them after the pending saves', async () => {
+    const saved = [
+      { ...CHAPTERS[0]! },
+      { ...CHAPTERS[1]!, content: '<h1>Storm</h1><p>Ana saved late</p>' },
+    ];
+    const { props } = open({ settleSaves: vi.fn(() => Promise.resolve(saved)) });
+    type('Find', 'Ana');
+    fireEvent.click(screen.getByLabelText('All chapters'));
+    await act(async () => fireEvent.click(replaceButton()));
+    expect(props.onApplied).toHaveBeenCalledWith(
+      expect.objectContaining({
+        updated: [
+          { ...CHAPTERS[0], content: '<h1>Harbour</h1><p> waits</p>' },
+          { ...CHAPTERS[1], content: '<h1>Storm</h1><p> saved late</p>' },
+        ],
+      }),
+    );
+  });
+
   it('Enter without a find text or without a match explains why nothing happens', () => {
     const { props } = open();
     fireEvent.submit(screen.getByTestId('replace-dialog'));
@@ -105,7 +135,7 @@ describe('the replace dialog', () => {
     type('Find', 'Nobody');
     fireEvent.submit(screen.getByTestId('replace-dialog'));
     expect(screen.getByRole('alert').textContent).toBe('No matches for that text.');
-    expect(props.cancelPendingSave).not.toHaveBeenCalled();
+    expect(props.settleSaves).not.toHaveBeenCalled();
   });
 
   it('on a read-only canvas the fields are disabled and nothing can be applied', () => {
@@ -115,7 +145,7 @@ describe('the replace dialog', () => {
     expect(screen.getByLabelText('All chapters')).toHaveProperty('disabled', true);
     fireEvent.submit(screen.getByTestId('replace-dialog'));
     expect(fake.calls).toEqual([]);
-    expect(props.cancelPendingSave).not.toHaveBeenCalled();
+    expect(props.settleSaves).not.toHaveBeenCalled();
   });
 
   it('Escape closes it, but not while the replacement is being written', async () => {

@@ -2,21 +2,31 @@
 import './replace.css';
 import { useId, useMemo, useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Node as DocNode } from '@tiptap/pm/model';
 import { Modal } from '../../../foundation/dialogs';
 import type { ChapterRecord } from '../../records';
-import { applyReplacement, countInDocument, parseChapter, type ReplaceScope } from '../replaceText';
+import {
+  applyReplacement,
+  countInDocument,
+  parseChapter,
+  type ReplaceScope,
+  type ReplaceWrite,
+} from '../replaceText';
 
 export interface ReplaceDialogProps {
-  cloud: SupabaseClient;
   chapters: ChapterRecord[];
   openChapterId: string;
   /** The open chapter as the editor holds it now. */
   readOpenHtml(): string;
   editable: boolean;
-  /** Stops the open chapter's autosave, so it cannot write the old text over the replaced one. */
-  cancelPendingSave(): void;
+  /**
+   * Stops the autosave and sends every pending save first; answers the
+   * chapters as the cloud now holds them, or null when a save did not get
+   * through (nothing is replaced then).
+   */
+  settleSaves(): Promise<ChapterRecord[] | null>;
+  /** Stores one replaced chapter after any save of it under way. */
+  write: ReplaceWrite;
   /**
    * The replacement is stored. `updated` is the whole chapter list in its
    * order, the changed chapters with their new content and title; when
@@ -103,12 +113,17 @@ export function ReplaceDialog(props: ReplaceDialogProps) {
     if (needle === '') return setMessage('empty-find');
     if (tally.occurrences === 0) return setMessage('no-matches');
     setMessage(null);
-    props.cancelPendingSave();
     busyRef.current = true;
     setBusy(true);
+    const settled = await props.settleSaves();
+    if (settled === null) {
+      busyRef.current = false;
+      setBusy(false);
+      return setMessage('failed');
+    }
     const outcome = await applyReplacement({
-      cloud: props.cloud,
-      chapters,
+      write: props.write,
+      chapters: settled,
       openChapterId,
       openHtml: readOpenHtml(),
       scope,

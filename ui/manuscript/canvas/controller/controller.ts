@@ -1,0 +1,863 @@
+// The open project's controller: everything the writing canvas knows and
+// does, kept out of the screen. One controller lives per open project and
+// writer; the screen renders its state and calls its actions, and features
+// that follow the writer subscribe to its events. Saving, versions, notes,
+// the recount and the layout are each their own module; this file decides
+// when each of them runs.
+import type { SupabaseClient } from '@supabase/supabase-js';
+import type { Editor } from '@tiptap/react';
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { normaliseEventSettings, useEventContext } from '../../../community/access';
+import { isRecord, readJson, writeJson } from '../../../foundation/storage';
+import {
+  cacheLoadedSettings,
+  createChapter,
+  createProjectEditedMarker,
+  deleteChapter,
+  fetchProjectChapters,
+  fetchProjectForCanvas,
+  loadProjectSettings,
+  renameChapter,
+  reorderChapters,
+  saveChapterContent,
+  saveProjectLayout,
+  setChapterStatus,
+  useOpenProjectChapters,
+  type ChapterRecord,
+  type ChapterStatus,
+  type DropPlace,
+} from '../../records';
+import {
+  browserStorage,
+  clearRecovery,
+  createChapterSaver,
+  createVersionKeeper,
+  insertChapterVersion,
+  listChapterVersions,
+  readRecovery,
+  type ChapterSaver,
+  type ChapterText,
+  type ChapterVersion,
+  type RecoveryEntry,
+  type RecoveryStorage,
+  type SaveState,
+  type VersionKeeper,
+} from '../../saving';
+import { countDocumentWords, countWords } from '../../words';
+import { documentHtml, titleFromContent, withTitleHeading, type EditorChange } from '../../editor';
+import type { ToastMessage } from '../components/SaveToast';
+import { createInputGuard, type InputGuard } from '../eventLimits';
+import {
+  createLayoutSaver,
+  FALLBACK_WINDOW_WIDTH,
+  LOCAL_LAYOUT_KEY,
+  mergeProjectLayout,
+  placeVisiblePanels,
+  readLocalLayout,
+  resetLayout,
+  togglePanel,
+  type CanvasLayout,
+  type LayoutSaver,
+  type PanelId,
+} from '../layout';
+import { createOtherChaptersTally, createRecountThrottle } from '../rules';
+import { createCanvasEvents, type CanvasEvents } from './events';
+import { createNotesSync, type NotesSync } from './notesSync';
+import { createToastChannel, MESSAGE_TOAST_MS, SAVED_TOAST_MS, type ToastChannel } from './toast';
+
+/** How long leaving the canvas or the window waits for the last save before relying on the local copy. */
+export const LEAVE_FLUSH_MS = 3000;
+/**
+ * How long switching chapters waits for the open chapter's save. A refusal
+ * keeps the writer where they are; a request that does not answer in this
+ * time lets them go on, its text safe in the recovery copy and retried.
+ */
+export const SWITCH_WAIT_MS = 3000;
+/** How long a restore or a replacement waits for a save already under way. */
+export const REWRITE_WAIT_MS = 10000;
+
+/** What the screen learns from the rest of the app and hands to the controller. */
+export interface CanvasFacts {
+  editable: boolean;
+  /** The project's event is over (by its status): the canvas says so and only shows. */
+  ended: boolean;
+  mayCreateFirst: boolean;
+  wordCap: number | null;
+  chapterLimit: number | null;
+  /**
+   * Changes whenever the project catalogue's readiness or its lists of owned
+   * and shared projects change; the canvas then loads its chapters again.
+   */
+  catalogueKey: string;
+}
+
+export interface CanvasState {
+  projectId: string;
+  chapters: ChapterRecord[];
+  openId: string | null;
+  loading: boolean;
+  projectTitle: string;
+  projectNotes: string;
+  /** Until the project's notes arrived the field takes no typing. */
+  notesReady: boolean;
+  /** The open chapter's words, recounted at most every 200 ms while typing. */
+  liveCount: number;
+  /** The words of every other chapter, by their stored text. */
+  otherWords: number;
+  /** Grows when the editor must be rebuilt from the stored text. */
+  remount: number;
+  /** The text the editor is built from. */
+  shownHtml: string;
+  editor: Editor | null;
+  toast: ToastMessage | null;
+  notice: string | null;
+  confirmDeleteId: string | null;
+  recovery: RecoveryEntry | null;
+  versionsOpen: boolean;
+  replaceOpen: boolean;
+  layout: CanvasLayout;
+  facts: CanvasFacts;
+}
+
+export type Translate = (key: string, options?: Record<string, unknown>) => string;
+
+export interface CanvasControllerOptions {
+  cloud: SupabaseClient;
+  userId: string;
+  projectId: string;
+  t: Translate;
+  storage?: RecoveryStorage | null;
+  windowWidth?: () => number;
+  /** Where window-hidden and page-closing events come from; none in tests that drive them by hand. */
+  page?: { window: Window; document: Document } | null;
+}
+
+export interface CanvasController {
+  readonly store: StoreApi<CanvasState>;
+  readonly events: CanvasEvents;
+  readonly projectId: string;
+  readonly userId: string;
+  readonly inputGuard: InputGuard;
+  /** The screen's facts changed; the first call starts loading. */
+  setFacts(facts: CanvasFacts): void;
+  attachEditor(editor: Editor | null): void;
+  editorChanged(change: EditorChange): void;
+  selectChapter(id: string): Promise<void>;
+  createChapter(): Promise<void>;
+  renameChapter(id: string, text: string): Promise<void>;
+  setStatus(id: string, status: ChapterStatus): Promise<void>;
+  askDelete(id: string): void;
+  cancelDelete(): void;
+  confirmDelete(): Promise<void>;
+  reorder(draggedId: string, targetId: string, place: DropPlace): Promise<void>;
+  changeProjectNotes(text: string): void;
+  changeChapterNotes(text: string): void;
+  leaveChapterNotes(): void;
+  acceptRecovery(): void;
+  discardRecovery(): void;
+  openVersions(): void;
+  closeVersions(): void;
+  loadVersions(): Promise<ChapterVersion[]>;
+  restoreVersion(version: ChapterVersion): Promise<void>;
+  openReplace(): void;
+  closeReplace(): void;
+  /** The open chapter as the writer sees it now, unsaved typing included. */
+  readOpenHtml(): string;
+  /**
+   * Before a replacement: every pending save is sent and the chapters are
+   * answered as the cloud now holds them; null when a save did not get through.
+   */
+  settleSaves(): Promise<ChapterRecord[] | null>;
+  /** Writes one replaced chapter, after any save of it already under way. */
+  writeReplaced(chapterId: string, html: string): Promise<{ error: { message: string } | null }>;
+  replaceApplied(result: { updated: ChapterRecord[]; openChanged: boolean; count: number }): void;
+  changeLayout(update: (layout: CanvasLayout) => CanvasLayout): void;
+  togglePanel(panel: PanelId): void;
+  resetLayout(): void;
+  dismissNotice(): void;
+  /** The window is being hidden or closed. */
+  windowHidden(): void;
+  /** The canvas goes away: pending text, notes and layout are sent; timers stop. */
+  dispose(): void;
+}
+
+function initialLayout(width: number): CanvasLayout {
+  return placeVisiblePanels(readLocalLayout(readJson(LOCAL_LAYOUT_KEY)), width);
+}
+
+const NO_FACTS: CanvasFacts = {
+  editable: false,
+  ended: false,
+  mayCreateFirst: false,
+  wordCap: null,
+  chapterLimit: null,
+  catalogueKey: '',
+};
+
+export function createCanvasController(options: CanvasControllerOptions): CanvasController {
+  const { cloud, userId, projectId, t } = options;
+  const storage = options.storage === undefined ? browserStorage() : options.storage;
+  const windowWidth =
+    options.windowWidth ??
+    (() => (typeof window === 'undefined' ? FALLBACK_WINDOW_WIDTH : window.innerWidth));
+  const events = createCanvasEvents();
+
+  const store = createStore<CanvasState>(() => ({
+    projectId,
+    chapters: [],
+    openId: null,
+    loading: true,
+    projectTitle: '',
+    projectNotes: '',
+    notesReady: false,
+    liveCount: 0,
+    otherWords: 0,
+    remount: 0,
+    shownHtml: '',
+    editor: null,
+    toast: null,
+    notice: null,
+    confirmDeleteId: null,
+    recovery: null,
+    versionsOpen: false,
+    replaceOpen: false,
+    layout: initialLayout(windowWidth()),
+    facts: NO_FACTS,
+  }));
+  const get = store.getState;
+  const set = store.setState;
+
+  let disposed = false;
+  let started = false;
+  let editor: Editor | null = null;
+  /** The open chapter's text after the writer's last change; null while it is as opened. */
+  let changedText: ChapterText | null = null;
+  let seeded = false;
+  let loadToken = 0;
+  let switchToken = 0;
+
+  const editable = () => !disposed && get().facts.editable;
+  const chapterOf = (id: string | null) => get().chapters.find((c) => c.id === id) ?? null;
+  const setChapters = (chapters: ChapterRecord[]) => set({ chapters });
+  const updateChapter = (id: string, change: Partial<ChapterRecord>) =>
+    setChapters(get().chapters.map((c) => (c.id === id ? { ...c, ...change } : c)));
+
+  const toast: ToastChannel = createToastChannel((message) => {
+    if (!disposed) set({ toast: message });
+  });
+  const marker = createProjectEditedMarker(cloud, () => projectId);
+
+  const recount = createRecountThrottle(() => {
+    // Counted per block and remembered, so only what changed is counted again.
+    if (!disposed) set({ liveCount: editor ? countDocumentWords(editor.state.doc) : 0 });
+  });
+
+  const notes: NotesSync = createNotesSync({
+    cloud,
+    isEditable: editable,
+    onChapterNotesSaved: () => marker.schedule(),
+  });
+
+  const layoutSaver: LayoutSaver = createLayoutSaver({
+    writeLocal: (stored) => writeJson(LOCAL_LAYOUT_KEY, stored),
+    readLocal: () => readJson(LOCAL_LAYOUT_KEY),
+    send: (stored) => {
+      saveProjectLayout(cloud, projectId, { ...stored }).then(
+        (answer) => {
+          if (answer.error) {
+            console.error('[canvas] no se pudo guardar la disposición:', answer.error.message);
+          }
+        },
+        (error: unknown) => console.error('[canvas] no se pudo guardar la disposición:', error),
+      );
+    },
+    isEditable: editable,
+  });
+
+  const keeper: VersionKeeper = createVersionKeeper({
+    insert: (chapterId, content) => insertChapterVersion(cloud, chapterId, content),
+    isEditable: editable,
+  });
+
+  const onSaveState = (state: SaveState) => {
+    if (state.kind === 'saving') toast.show({ text: t('editor.toast_saving'), tone: 'progress' });
+    else if (state.kind === 'saved') {
+      toast.show({ text: t('editor.toast_saved'), tone: 'success' }, SAVED_TOAST_MS);
+    } else if (state.kind === 'failed') {
+      const text =
+        state.reason === 'service'
+          ? t('editor.toast_save_error')
+          : t('editor.toast_save_unexpected');
+      const detail =
+        state.retryInMs === null
+          ? undefined
+          : t('editor.toast_save_retrying', { seconds: Math.ceil(state.retryInMs / 1000) });
+      toast.show({ text, tone: 'error', ...(detail ? { detail } : {}) });
+    }
+  };
+
+  const saver: ChapterSaver = createChapterSaver({
+    userId,
+    storage,
+    save: (chapterId, html) => saveChapterContent(cloud, chapterId, html, titleFromContent(html)),
+    onState: (_id, state) => onSaveState(state),
+    onSaved: () => marker.schedule(),
+    onStored: (id, html) => {
+      const title = titleFromContent(html);
+      updateChapter(id, title ? { content: html, title } : { content: html });
+    },
+  });
+
+  // The other chapters are counted only when the list or the open chapter changes.
+  const otherChaptersTally = createOtherChaptersTally();
+  const inputGuard = createInputGuard({
+    isEditable: editable,
+    cap: () => get().facts.wordCap,
+    total: () => {
+      const { chapters, openId } = get();
+      return (
+        otherChaptersTally(chapters, openId) + (editor ? countDocumentWords(editor.state.doc) : 0)
+      );
+    },
+    onRefused: () => toast.show({ text: t('editor.event_word_limit_toast') }, MESSAGE_TOAST_MS),
+  });
+
+  // Derived figures and the open-project snapshot follow the list; the
+  // snapshot takes the open chapter live from the editor.
+  const unsubscribeDerived = store.subscribe((state, previous) => {
+    if (state.chapters !== previous.chapters || state.openId !== previous.openId) {
+      const otherWords = otherChaptersTally(state.chapters, state.openId);
+      if (otherWords !== state.otherWords) set({ otherWords });
+    }
+    if (
+      state.chapters !== previous.chapters ||
+      state.openId !== previous.openId ||
+      state.liveCount !== previous.liveCount
+    ) {
+      publishSnapshot();
+    }
+  });
+  const publishSnapshot = () => {
+    const { chapters, openId } = get();
+    const live = editor ? documentHtml(editor.state.doc) : undefined;
+    useOpenProjectChapters.getState().setChaptersForProject(
+      projectId,
+      chapters.map((c) => ({
+        id: c.id,
+        content: c.id === openId && live !== undefined ? live : c.content,
+        ...(c.updated_at ? { updated_at: c.updated_at } : {}),
+      })),
+    );
+  };
+
+  /** Makes a chapter the open one and offers back text that never reached the cloud. */
+  const openChapter = (chapter: ChapterRecord | null) => {
+    // Notes typed for the chapter being left belong to it: sent now, not dropped.
+    notes.chapter.flush();
+    recount.cancel();
+    const previousId = get().openId;
+    saver.open(chapter?.id ?? null);
+    changedText = null;
+    let shown = '';
+    let recovery: RecoveryEntry | null = null;
+    if (chapter) {
+      const stored = withTitleHeading(chapter.content, chapter.title);
+      // Text of this chapter still on its way to the cloud is newer than the
+      // record: the chapter reopens with it, and leaving takes its version.
+      const unconfirmed = saver.unconfirmed(chapter.id);
+      keeper.markOpened(chapter.id, stored);
+      shown = unconfirmed ?? stored;
+      if (unconfirmed !== null) changedText = unconfirmed;
+      const entry = readRecovery(storage, userId, chapter.id);
+      if (entry && unconfirmed === null) {
+        if (entry.html === chapter.content || entry.html === stored) {
+          clearRecovery(storage, userId, chapter.id);
+        } else {
+          recovery = entry;
+        }
+      }
+    }
+    set((state) => ({
+      openId: chapter?.id ?? null,
+      shownHtml: shown,
+      liveCount: chapter ? countWords(shown) : 0,
+      remount: state.remount + 1,
+      recovery,
+    }));
+    if (chapter || previousId !== null) {
+      events.emit('chapterOpened', { chapterId: chapter?.id ?? null, previousId, html: shown });
+    }
+  };
+
+  const notice = (text: string) => set({ notice: text });
+
+  const applyProjectLayout = (stored: unknown) => {
+    if (!isRecord(stored)) {
+      layoutSaver.loaded(null);
+      return;
+    }
+    const next = placeVisiblePanels(mergeProjectLayout(get().layout, stored), windowWidth());
+    set({ layout: next });
+    layoutSaver.loaded(next);
+  };
+
+  /**
+   * Loads the chapters, the project and its manuscript settings. The first
+   * load starts from an empty canvas; a later one (the catalogue or the right
+   * to seed changed) keeps the open chapter and its editor as they are, so a
+   * change elsewhere never pulls the page from under the writer's caret.
+   */
+  const load = async (first: boolean) => {
+    const token = ++loadToken;
+    const current = () => !disposed && token === loadToken;
+    if (!projectId) return notice(t('editor.alert_project_not_found'));
+    if (!userId) return notice(t('editor.alert_no_session_load'));
+    if (first) {
+      setChapters([]);
+      openChapter(null);
+    }
+    set({ loading: true });
+    try {
+      const answer = await fetchProjectChapters(cloud, projectId);
+      if (!current()) return;
+      if (answer.error) {
+        console.error('[canvas] no se pudieron cargar los capítulos:', answer.error.message);
+        return;
+      }
+      let list = answer.data;
+      if (list.length === 0 && get().facts.mayCreateFirst && !seeded) {
+        seeded = true;
+        const created = await createChapter(cloud, {
+          project_id: projectId,
+          title: t('editor.default_first_chapter_title'),
+          content: '',
+          order_index: 0,
+          user_id: userId,
+        });
+        if (!current()) return;
+        if (created.error || !created.data) {
+          seeded = false;
+          notice(t('editor.alert_first_chapter_failed', { message: created.error?.message ?? '' }));
+        } else {
+          list = [created.data];
+        }
+      }
+      const openId = get().openId;
+      const open = chapterOf(openId);
+      if (first || !open || !list.some((c) => c.id === openId)) {
+        setChapters(list);
+        openChapter(list[0] ?? null);
+      } else {
+        // The editor holds the open chapter's newest text; its record stays.
+        setChapters(list.map((c) => (c.id === openId ? open : c)));
+      }
+
+      const project = await fetchProjectForCanvas(cloud, projectId);
+      if (!current()) return;
+      if (project.error) {
+        console.error('[canvas] no se pudo cargar el proyecto:', project.error.message);
+      } else if (project.data) {
+        const data = project.data;
+        // A note being typed is newer than what the cloud just sent.
+        set((state) => ({
+          projectTitle: data.title,
+          projectNotes: notes.project.pending() ? state.projectNotes : data.notes,
+          notesReady: true,
+        }));
+        // Moves made since the first load are newer than the stored layout.
+        if (first) applyProjectLayout(data.layout_settings);
+        const ev = data.event;
+        useEventContext.getState().publish({
+          projectId,
+          eventSettings: ev ? normaliseEventSettings(ev.settings) : null,
+          eventStatus: ev?.status ?? null,
+          eventStartDate: ev?.start_date ?? null,
+          eventEndDate: ev?.end_date ?? null,
+        });
+      }
+      const loaded = await loadProjectSettings(cloud, projectId);
+      if (!current()) return;
+      cacheLoadedSettings(projectId, loaded);
+    } catch (error) {
+      console.error('[canvas] error inesperado al cargar el lienzo:', error);
+    } finally {
+      if (current()) set({ loading: false });
+    }
+  };
+
+  // Window hidden or closing: nothing waiting may stay behind.
+  const onPageLeave = () => controller.windowHidden();
+  const onVisibility = () => {
+    if (options.page?.document.visibilityState === 'hidden') onPageLeave();
+  };
+  if (options.page) {
+    options.page.window.addEventListener('pagehide', onPageLeave);
+    options.page.window.addEventListener('beforeunload', onPageLeave);
+    options.page.document.addEventListener('visibilitychange', onVisibility);
+  }
+
+  const controller: CanvasController = {
+    store,
+    events,
+    projectId,
+    userId,
+    inputGuard,
+
+    setFacts(facts) {
+      const before = get().facts;
+      set({ facts });
+      if (!started) {
+        started = true;
+        void load(true);
+        return;
+      }
+      if (
+        facts.mayCreateFirst !== before.mayCreateFirst ||
+        facts.catalogueKey !== before.catalogueKey
+      ) {
+        void load(false);
+      }
+    },
+
+    attachEditor(instance) {
+      editor = instance;
+      set({ editor: instance });
+      if (instance) set({ liveCount: countDocumentWords(instance.state.doc) });
+    },
+
+    // Runs on every keystroke: the text is handed on as a reader, made only
+    // when a save, a local copy or a version actually needs it.
+    editorChanged(change) {
+      if (!editable()) return;
+      saver.change(change.html);
+      changedText = change.html;
+      const id = get().openId;
+      if (id) {
+        void keeper.trackActivity(id, change.html);
+        events.emit('chapterEdited', { chapterId: id, text: change.html });
+      }
+      recount.schedule();
+    },
+
+    /** Opening another chapter saves the open one first; a refused save keeps the writer where they are. */
+    async selectChapter(id) {
+      if (id === get().openId) return;
+      const target = chapterOf(id);
+      if (!target) return;
+      const token = ++switchToken;
+      const leaving = get().openId;
+      const html = editor?.getHTML() ?? null;
+      if (leaving && html !== null && editable()) void keeper.snapshotOnClose(leaving, html);
+      if (editable() && saver.hasUnsaved()) {
+        recount.cancel();
+        const outcome = await saver.flushOutcome(SWITCH_WAIT_MS);
+        if (outcome === 'failed' || disposed || token !== switchToken) return;
+      }
+      if (leaving && html !== null) events.emit('chapterLeft', { chapterId: leaving, html });
+      openChapter(chapterOf(id) ?? target);
+    },
+
+    async createChapter() {
+      const { facts, chapters } = get();
+      if (!editable() || (facts.chapterLimit !== null && chapters.length >= facts.chapterLimit)) {
+        return;
+      }
+      if (!userId) return notice(t('editor.alert_no_session_create'));
+      try {
+        const created = await createChapter(cloud, {
+          project_id: projectId,
+          title: t('editor.default_new_chapter_title'),
+          content: '',
+          order_index: get().chapters.length,
+          user_id: userId,
+        });
+        if (disposed) return;
+        if (created.error || !created.data) {
+          notice(
+            t('editor.alert_create_chapter_failed', { message: created.error?.message ?? '' }),
+          );
+          return;
+        }
+        setChapters([...get().chapters, created.data]);
+        await controller.selectChapter(created.data.id);
+      } catch (error) {
+        notice(t('editor.alert_create_chapter_failed', { message: String(error) }));
+      }
+    },
+
+    async renameChapter(id, text) {
+      if (!editable()) return;
+      const chapter = chapterOf(id);
+      const title = text.trim();
+      if (!chapter || title === '' || title === chapter.title) return;
+      try {
+        const answer = await renameChapter(cloud, id, title);
+        if (answer.error) {
+          console.error('[canvas] no se pudo renombrar el capítulo:', answer.error.message);
+          return;
+        }
+        marker.schedule();
+        updateChapter(id, { title });
+        if (id === get().openId && editor) {
+          editor.commands.setContent(withTitleHeading(editor.getHTML(), title), {
+            emitUpdate: false,
+          });
+          // Text still waiting to be saved carries the old heading; it would
+          // write the old title back over the new one.
+          if (saver.hasUnsaved()) saver.change(editor.getHTML());
+        }
+      } catch (error) {
+        console.error('[canvas] error inesperado al renombrar el capítulo:', error);
+      }
+    },
+
+    async setStatus(id, status) {
+      if (!editable()) return;
+      try {
+        const answer = await setChapterStatus(cloud, id, status);
+        if (answer.error) {
+          console.error('[canvas] no se pudo cambiar el estado:', answer.error.message);
+          return;
+        }
+        marker.schedule();
+        updateChapter(id, { status });
+      } catch (error) {
+        console.error('[canvas] error inesperado al cambiar el estado:', error);
+      }
+    },
+
+    askDelete(id) {
+      if (editable()) set({ confirmDeleteId: id });
+    },
+    cancelDelete: () => set({ confirmDeleteId: null }),
+
+    async confirmDelete() {
+      const id = get().confirmDeleteId;
+      set({ confirmDeleteId: null });
+      if (!id || !editable()) return;
+      try {
+        const answer = await deleteChapter(cloud, id);
+        if (answer.error) {
+          console.error('[canvas] no se pudo eliminar el capítulo:', answer.error.message);
+          return;
+        }
+        saver.discard(id);
+        const rest = get().chapters.filter((c) => c.id !== id);
+        setChapters(rest);
+        if (get().openId === id) openChapter(rest[0] ?? null);
+        events.emit('chapterDeleted', { chapterId: id });
+      } catch (error) {
+        console.error('[canvas] error inesperado al eliminar el capítulo:', error);
+      }
+    },
+
+    /**
+     * A chapter dropped on another row. The new order shows at once; a failed
+     * write puts the old order back. Only the order is rolled back: text saved
+     * meanwhile stays in the records, or reopening a chapter would show it stale.
+     */
+    async reorder(draggedId, targetId, place) {
+      if (!editable()) return;
+      const show = (order: ChapterRecord[]) => {
+        const byId = new Map(get().chapters.map((c) => [c.id, c]));
+        setChapters(order.map((c) => ({ ...(byId.get(c.id) ?? c), order_index: c.order_index })));
+      };
+      try {
+        const outcome = await reorderChapters(cloud, {
+          chapters: get().chapters,
+          draggedId,
+          targetId,
+          place,
+          show,
+          onSaved: () => marker.schedule(),
+        });
+        if (outcome.kind === 'rolledBack') {
+          console.error('[canvas] no se pudo reordenar los capítulos:', outcome.error.message);
+        }
+      } catch (error) {
+        console.error('[canvas] error inesperado al reordenar los capítulos:', error);
+      }
+    },
+
+    changeProjectNotes(text) {
+      if (!editable() || !get().notesReady) return;
+      set({ projectNotes: text });
+      notes.project.change(projectId, text);
+    },
+
+    changeChapterNotes(text) {
+      const id = get().openId;
+      if (!editable() || !id) return;
+      updateChapter(id, { notes: text });
+      notes.chapter.change(id, text);
+    },
+
+    /**
+     * Leaving the chapter notes sends them at once. Only typed text is sent:
+     * a write for a mere visit would mark the project edited for nothing.
+     */
+    leaveChapterNotes: () => void notes.chapter.flush(),
+
+    acceptRecovery() {
+      const entry = get().recovery;
+      set({ recovery: null });
+      if (!entry || !editor || entry.chapterId !== get().openId) return;
+      editor.commands.setContent(entry.html, { emitUpdate: false });
+      const html = editor.getHTML();
+      saver.change(html);
+      // The recovered text differs from what was opened: leaving the chapter
+      // (or the canvas) keeps it as a version like any other change.
+      changedText = html;
+      set({ liveCount: countDocumentWords(editor.state.doc) });
+      events.emit('chapterReplaced', { chapterId: entry.chapterId, html });
+    },
+
+    discardRecovery() {
+      const entry = get().recovery;
+      if (entry) clearRecovery(storage, userId, entry.chapterId);
+      set({ recovery: null });
+    },
+
+    openVersions: () => set({ versionsOpen: true }),
+    closeVersions: () => set({ versionsOpen: false }),
+
+    loadVersions() {
+      const id = get().openId;
+      return id ? listChapterVersions(cloud, id) : Promise.resolve([]);
+    },
+
+    /** Puts a stored version back, after keeping the current text as a version of its own. */
+    async restoreVersion(version) {
+      const id = get().openId;
+      const chapter = chapterOf(id);
+      if (!editable() || !id || !chapter || version.chapter_id !== id) {
+        throw new Error('the version does not belong to the open chapter');
+      }
+      saver.cancel();
+      const current = editor?.getHTML() ?? chapter.content;
+      const backup = await insertChapterVersion(cloud, id, current);
+      if (backup.error) throw new Error(backup.error.message);
+      // Through the saver, so a save of the older text still under way lands
+      // first and can never overwrite the restored version.
+      const written = await saver.write(id, version.content, REWRITE_WAIT_MS);
+      if (!written) throw new Error('the restored version was not stored');
+      if (disposed) return;
+      marker.schedule();
+      const title = titleFromContent(version.content);
+      const restored = {
+        ...chapter,
+        ...chapterOf(id),
+        content: version.content,
+        ...(title ? { title } : {}),
+      };
+      setChapters(get().chapters.map((c) => (c.id === id ? restored : c)));
+      openChapter(restored);
+      events.emit('chapterReplaced', { chapterId: id, html: get().shownHtml });
+      toast.show({ text: t('editor.versions_toast_restored'), tone: 'success' }, MESSAGE_TOAST_MS);
+    },
+
+    openReplace: () => set({ replaceOpen: true }),
+    closeReplace: () => set({ replaceOpen: false }),
+
+    readOpenHtml() {
+      if (editor) return editor.getHTML();
+      const open = chapterOf(get().openId);
+      return open ? withTitleHeading(open.content, open.title) : '';
+    },
+
+    async settleSaves() {
+      saver.cancel();
+      const settled = await saver.flushAll(REWRITE_WAIT_MS);
+      return settled && !disposed ? get().chapters : null;
+    },
+
+    async writeReplaced(chapterId, html) {
+      const ok = await saver.write(chapterId, html, REWRITE_WAIT_MS);
+      return { error: ok ? null : { message: 'the replaced text was not stored' } };
+    },
+
+    /**
+     * A replacement is stored. The open chapter, when it changed, is rebuilt
+     * from its new text: what was pending before was part of the replaced
+     * text, so the saver already dropped it.
+     */
+    replaceApplied(result) {
+      const byId = new Map(result.updated.map((c) => [c.id, c]));
+      // Records updated by confirmed saves meanwhile keep their other fields.
+      setChapters(get().chapters.map((c) => byId.get(c.id) ?? c));
+      const id = get().openId;
+      const open = chapterOf(id);
+      if (result.openChanged && id && open) {
+        const shown = withTitleHeading(open.content, open.title);
+        keeper.markOpened(id, shown);
+        changedText = null;
+        recount.cancel();
+        set((state) => ({
+          shownHtml: shown,
+          liveCount: countWords(shown),
+          remount: state.remount + 1,
+        }));
+        events.emit('chapterReplaced', { chapterId: id, html: shown });
+      }
+      marker.schedule();
+      toast.show(
+        { text: t('editor.variable_replace_success', { count: result.count }), tone: 'success' },
+        MESSAGE_TOAST_MS,
+      );
+    },
+
+    changeLayout(update) {
+      const current = get().layout;
+      const next = update(current);
+      if (next === current) return;
+      set({ layout: next });
+      layoutSaver.changed(next);
+    },
+    togglePanel: (panel) => controller.changeLayout((l) => togglePanel(l, panel, windowWidth())),
+    resetLayout() {
+      if (editable()) controller.changeLayout((l) => resetLayout(l, windowWidth()));
+    },
+
+    dismissNotice: () => set({ notice: null }),
+
+    windowHidden() {
+      if (disposed) return;
+      notes.flush();
+      layoutSaver.flush();
+      // The local copies first and synchronously: the page may not live to
+      // see a request answered.
+      void saver.flushAll(LEAVE_FLUSH_MS);
+      events.emit('windowHidden', {});
+    },
+
+    dispose() {
+      if (disposed) return;
+      if (options.page) {
+        options.page.window.removeEventListener('pagehide', onPageLeave);
+        options.page.window.removeEventListener('beforeunload', onPageLeave);
+        options.page.document.removeEventListener('visibilitychange', onVisibility);
+      }
+      notes.flush();
+      // The closing version of the open chapter, when the writer changed it.
+      const openId = get().openId;
+      if (openId && changedText !== null) {
+        const text = changedText;
+        void keeper.snapshotOnClose(openId, text);
+        events.emit('chapterLeft', {
+          chapterId: openId,
+          html: typeof text === 'string' ? text : text(),
+        });
+      }
+      layoutSaver.close();
+      disposed = true;
+      saver.dispose();
+      marker.cancel();
+      recount.cancel();
+      toast.dispose();
+      unsubscribeDerived();
+      events.emit('projectLeft', { projectId });
+      events.clear();
+    },
+  };
+  return controller;
+}
