@@ -3,7 +3,7 @@
  * probe confirms the writer may read it (owner, member, or host of its event).
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { accessFromFacts } from '../../community/access';
+import { accessFromFacts, type AccessLevel } from '../../community/access';
 import { fetchProjectAccess } from '../../manuscript/records';
 
 export type GateStatus = 'pending' | 'ok' | 'no';
@@ -64,4 +64,12 @@ export function afterRefusal(options: {
     return 'reload';
   }
   return 'leave';
+}
+
+/**
+ * A resolved access level of "none" (the check failed or found no right)
+ * closes the workspace, even one the catalogue let in a moment before.
+ */
+export function leaveForAccess(level: AccessLevel): boolean {
+  return level === 'none';
 }

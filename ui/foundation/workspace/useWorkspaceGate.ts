@@ -8,13 +8,22 @@ import {
   projectIdFromPath,
   setActiveProjectRoute,
 } from '../route-memory';
-import { afterRefusal, catalogueVerdict, probeAccess, type GateStatus } from './gate';
+import type { AccessLevel } from '../../community/access';
+import {
+  afterRefusal,
+  catalogueVerdict,
+  leaveForAccess,
+  probeAccess,
+  type GateStatus,
+} from './gate';
 
 export function useWorkspaceGate(
   cloud: SupabaseClient,
   userId: string,
   projectId: string,
   leave: () => void,
+  /** The writer's access to this project as resolved for the open workspace. */
+  access: AccessLevel = 'loading',
 ): GateStatus {
   const [status, setStatus] = useState<GateStatus>('pending');
   const visit = useRef({ key: '', everOpened: false, reloads: 0, probing: false });
@@ -63,6 +72,16 @@ export function useWorkspaceGate(
       }
     });
   }, [catalogue, cloud, key, leave, projectId, userId]);
+
+  // The access check answered "no access" (or failed, which reads the same):
+  // the workspace does not stay open read-only; the writer goes back home.
+  useEffect(() => {
+    if (!leaveForAccess(access)) return;
+    visit.current = { key: '', everOpened: false, reloads: 0, probing: false };
+    forgetProjectRoute(projectId);
+    setStatus('no');
+    leave();
+  }, [access, leave, projectId]);
 
   return status;
 }

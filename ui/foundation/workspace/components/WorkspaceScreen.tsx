@@ -48,7 +48,7 @@ export function WorkspaceScreen(props: {
   const { id = '' } = useParams();
   const navigate = useNavigate();
   const leave = useCallback(() => navigate('/', { replace: true }), [navigate]);
-  const status = useWorkspaceGate(props.cloud, props.userId, id, leave);
+  const status = useWorkspaceGate(props.cloud, props.userId, id, leave, props.access);
   const context = useEventContext((s) => (s.context?.projectId === id ? s.context : null));
   const ended = context !== null && isEventEnded(context.eventStatus, context.eventEndDate);
   const readOnly = props.access === 'viewer' || ended;
