@@ -16,7 +16,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import type { TFunction } from 'i18next';
-import { cloudConfig } from '../../../foundation/cloud';
+import { cloudConfig, cloudErrorText } from '../../../foundation/cloud';
 import { ConfirmDialog } from '../../../foundation/dialogs';
 import type { ProjectSummary } from '../catalogue';
 import { sortOwnedProjects } from '../ownedSort';
@@ -74,11 +74,11 @@ function saveMessage(t: TFunction, outcome: SaveOutcome): string {
     case 'title_required':
       return t('dashboard.err_title_required');
     case 'upload':
-      return t('dashboard.err_upload_cover', { message: outcome.message });
+      return t('dashboard.err_upload_cover', { message: cloudErrorText(t, outcome) });
     case 'update':
-      return t('dashboard.err_update_project', { message: outcome.message });
+      return t('dashboard.err_update_project', { message: cloudErrorText(t, outcome) });
     case 'create':
-      return t('dashboard.err_create_project', { message: outcome.message });
+      return t('dashboard.err_create_project', { message: cloudErrorText(t, outcome) });
     default:
       return t('dashboard.err_save_unexpected');
   }
@@ -87,7 +87,7 @@ function saveMessage(t: TFunction, outcome: SaveOutcome): string {
 function deleteMessage(t: TFunction, outcome: DeleteOutcome): string {
   if (outcome.ok) return '';
   if (outcome.problem === 'delete')
-    return t('dashboard.err_delete_project', { message: outcome.message });
+    return t('dashboard.err_delete_project', { message: cloudErrorText(t, outcome) });
   if (outcome.problem === 'kept') return t('dashboard.err_delete_kept');
   return t('dashboard.err_delete_unexpected');
 }
@@ -138,14 +138,17 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
     await fetchProjects(cloud, userId);
     const state = useProjectCatalogue.getState();
     if (state.userId === userId && state.fetchError)
-      window.alert(t('dashboard.err_load_projects', { message: state.fetchError }));
+      window.alert(
+        t('dashboard.err_load_projects', { message: cloudErrorText(t, state.fetchError) }),
+      );
   }, [cloud, userId, fetchProjects, t]);
 
   useEffect(() => {
     let live = true;
     void fetchProjects(cloud, userId).then(() => {
       const error = useProjectCatalogue.getState().fetchError;
-      if (live && error) window.alert(t('dashboard.err_load_projects', { message: error }));
+      if (live && error)
+        window.alert(t('dashboard.err_load_projects', { message: cloudErrorText(t, error) }));
     });
     return () => {
       live = false;
@@ -400,9 +403,9 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
       ) : null}
       {pendingDelete ? (
         <ConfirmDialog
-          title={t('dashboard.confirm_dialog.delete_project.title')}
-          message={t('dashboard.confirm_dialog.delete_project.message')}
-          confirmLabel={t('dashboard.confirm_dialog.delete_project.confirm')}
+          title={t('confirm_dialog.delete_project.title')}
+          message={t('confirm_dialog.delete_project.message')}
+          confirmLabel={t('common.delete')}
           zIndex={DIALOG_LAYER}
           onConfirm={() => void confirmDelete()}
           onCancel={() => setPendingDelete(null)}

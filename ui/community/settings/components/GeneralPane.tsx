@@ -46,7 +46,7 @@ export function GeneralPane({ userId }: { userId: string }) {
 
       <div className="settings-card">
         <label htmlFor="settings-window-size" className="settings-card-title">
-          {t('settings.window_size_label')}
+          {t('settings.window_size_title')}
         </label>
         <p className="settings-card-desc">{t('settings.window_size_desc')}</p>
         <select

@@ -85,6 +85,17 @@ describe('settings panel', () => {
     renderPanel();
     const select = screen.getByLabelText('Window size') as HTMLSelectElement;
     expect(select.disabled).toBe(true);
+    expect([...select.options].map((o) => [o.value, o.textContent])).toEqual([
+      ['maximized', 'Maximized (fills the desktop, taskbar visible)'],
+      ['1280x720', '1280 × 720 (HD)'],
+      ['1600x900', '1600 × 900'],
+      ['fullscreen', 'Fullscreen'],
+    ]);
+    expect(
+      screen.getByText(
+        'Desktop app only. Pick a fixed size, maximized window, or fullscreen. The choice is saved for the next launch.',
+      ),
+    ).toBeTruthy();
     expect(screen.getByText('Only available in the desktop app.')).toBeTruthy();
   });
 
