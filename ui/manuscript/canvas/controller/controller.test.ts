@@ -1,6 +1,7 @@
 import { Editor } from '@tiptap/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { chapterExtensions, type EditorChange } from '../../editor';
+import { countDocumentWords, countWords } from '../../words';
 import { useEventContext } from '../../../community/access';
 import { fakeClient, type FakeAnswer, type RecordedCall } from '../../records/testing/fakeClient';
 import type { RecoveryStorage } from '../../saving';
@@ -388,5 +389,31 @@ describe('what others hear', () => {
     controller.setFacts(FACTS);
     await settle();
     expect(state().openId).toBe('c1');
+  });
+});
+
+describe('the live count', () => {
+  it('on opening is the count the editor will hold, not that of the HTML handed to it', async () => {
+    // White space between blocks joins no words in the editor's document.
+    const { controller, state } = open([
+      row('c1', 'T', '<h1>T</h1>\n<p>one two</p>\n<p>three</p>'),
+    ]);
+    controller.setFacts(FACTS);
+    await settle();
+    const before = state().liveCount;
+    const editor = attachEditor(controller);
+    expect(before).toBe(countDocumentWords(editor.state.doc));
+  });
+
+  it('follows a rename of the open chapter', async () => {
+    const { controller, state, cloud } = open([row('c1', 'One', '<h1>One</h1><p>first</p>')]);
+    controller.setFacts(FACTS);
+    await settle();
+    attachEditor(controller);
+    const renaming = controller.renameChapter('c1', 'Two words');
+    await settle();
+    cloud.updates[0]!.resolve({});
+    await renaming;
+    expect(state().liveCount).toBe(countWords('<h1>Two words</h1><p>first</p>'));
   });
 });

@@ -43,7 +43,7 @@ import {
   type SaveState,
   type VersionKeeper,
 } from '../../saving';
-import { countDocumentWords, countWords } from '../../words';
+import { countDocumentWords, countEditorWords } from '../../words';
 import { documentHtml, titleFromContent, withTitleHeading, type EditorChange } from '../../editor';
 import type { ToastMessage } from '../components/SaveToast';
 import { createInputGuard, type InputGuard } from '../eventLimits';
@@ -380,7 +380,10 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     set((state) => ({
       openId: chapter?.id ?? null,
       shownHtml: shown,
-      liveCount: chapter ? countWords(shown) : 0,
+      // The editor reads this HTML into its own document (white space between
+      // blocks and old page wrappers go); counting what it will hold keeps the
+      // figure from changing once it is ready.
+      liveCount: chapter ? countEditorWords(shown) : 0,
       remount: state.remount + 1,
       recovery,
     }));
@@ -602,6 +605,8 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           editor.commands.setContent(withTitleHeading(editor.getHTML(), title), {
             emitUpdate: false,
           });
+          recount.cancel();
+          set({ liveCount: countDocumentWords(editor.state.doc) });
           // Text still waiting to be saved carries the old heading; it would
           // write the old title back over the new one.
           if (saver.hasUnsaved()) saver.change(editor.getHTML());
@@ -794,7 +799,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         recount.cancel();
         set((state) => ({
           shownHtml: shown,
-          liveCount: countWords(shown),
+          liveCount: countEditorWords(shown),
           remount: state.remount + 1,
         }));
         events.emit('chapterReplaced', { chapterId: id, html: shown });
