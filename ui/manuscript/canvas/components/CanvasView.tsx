@@ -291,8 +291,8 @@ export function CanvasView(props: { access: AccessLevel }) {
       )}
       {state.confirmDeleteId && (
         <ConfirmDialog
-          title={t('editor.confirm_dialog.delete_chapter.title')}
-          message={t('editor.confirm_dialog.delete_chapter.message')}
+          title={t('confirm_dialog.delete_chapter.title')}
+          message={t('confirm_dialog.delete_chapter.message')}
           confirmLabel={t('common.delete')}
           cancelLabel={t('common.cancel')}
           onConfirm={() => void controller.confirmDelete()}

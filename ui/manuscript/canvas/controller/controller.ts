@@ -8,6 +8,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Editor } from '@tiptap/react';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { normaliseEventSettings, useEventContext } from '../../../community/access';
+import { cloudErrorText } from '../../../foundation/cloud';
 import { isRecord, readJson, writeJson } from '../../../foundation/storage';
 import {
   cacheLoadedSettings,
@@ -440,7 +441,9 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         if (!current()) return;
         if (created.error || !created.data) {
           seeded = false;
-          notice(t('editor.alert_first_chapter_failed', { message: created.error?.message ?? '' }));
+          notice(
+            t('editor.alert_first_chapter_failed', { message: cloudErrorText(t, created.error) }),
+          );
         } else {
           list = [created.data];
         }
@@ -577,7 +580,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         if (disposed) return;
         if (created.error || !created.data) {
           notice(
-            t('editor.alert_create_chapter_failed', { message: created.error?.message ?? '' }),
+            t('editor.alert_create_chapter_failed', { message: cloudErrorText(t, created.error) }),
           );
           return;
         }
