@@ -53,7 +53,10 @@ interface Deferred {
  * answer at once, chapter updates wait until the test answers them (so every
  * ordering of saves can be staged), and an answered update changes the row.
  */
-function cloudWith(initial: ReturnType<typeof row>[]) {
+function cloudWith(
+  initial: ReturnType<typeof row>[],
+  project: Record<string, unknown> = { id: 'p1', user_id: 'u1', title: 'The Book', notes: 'notes' },
+) {
   const rows = new Map(initial.map((r) => [r.id, { ...r }]));
   const updates: Deferred[] = [];
   const versions: string[] = [];
@@ -86,9 +89,7 @@ function cloudWith(initial: ReturnType<typeof row>[]) {
       versions.push((call.values as { content: string }).content);
       return { data: null };
     }
-    if (call.table === 'projects') {
-      return { data: { id: 'p1', user_id: 'u1', title: 'The Book', notes: 'notes' } };
-    }
+    if (call.table === 'projects' && call.action === 'select') return { data: project };
     return { data: null };
   });
   const contentUpdates = () =>
@@ -112,8 +113,9 @@ function open(
     row('c2', 'Two', '<h1>Two</h1><p>second</p>', 1),
   ],
   storage = memoryStorage(),
+  project?: Record<string, unknown>,
 ) {
-  const cloud = cloudWith(initial);
+  const cloud = cloudWith(initial, project);
   const controller = createCanvasController({
     cloud: cloud.fake.client,
     userId: 'u1',
@@ -415,5 +417,21 @@ describe('the live count', () => {
     cloud.updates[0]!.resolve({});
     await renaming;
     expect(state().liveCount).toBe(countWords('<h1>Two words</h1><p>first</p>'));
+  });
+});
+
+describe('the project layout', () => {
+  it('is applied even when a second load overtakes the first one', async () => {
+    localStorage.clear();
+    const { controller, state } = open(undefined, undefined, {
+      id: 'p1',
+      title: 'Book',
+      notes: '',
+      layout_settings: { chaptersPosition: { x: 200, y: 148 } },
+    });
+    controller.setFacts(FACTS);
+    controller.setFacts({ ...FACTS, catalogueKey: 'changed' });
+    await settle();
+    expect(state().layout.chaptersPosition).toEqual({ x: 200, y: 148 });
   });
 });

@@ -234,6 +234,8 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
   /** The open chapter's text after the writer's last change; null while it is as opened. */
   let changedText: ChapterText | null = null;
   let seeded = false;
+  /** The project's stored layout is laid over this machine's once, by whichever load gets that far first. */
+  let projectLayoutApplied = false;
   let loadToken = 0;
   let switchToken = 0;
 
@@ -470,8 +472,11 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           projectNotes: notes.project.pending() ? state.projectNotes : data.notes,
           notesReady: true,
         }));
-        // Moves made since the first load are newer than the stored layout.
-        if (first) applyProjectLayout(data.layout_settings);
+        // Moves made since then are newer than the stored layout.
+        if (!projectLayoutApplied) {
+          projectLayoutApplied = true;
+          applyProjectLayout(data.layout_settings);
+        }
         const ev = data.event;
         useEventContext.getState().publish({
           projectId,
