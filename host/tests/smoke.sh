@@ -2,7 +2,8 @@
 # Smoke test of the real nerith-studio under a virtual display:
 #   1. the embedded page loads, the bridge answers a granted call and refuses an ungranted one,
 #      bad arguments come back as errors, the local cloud script carries its config; a
-#      screenshot of the window is kept;
+#      screenshot of the window is kept; the favicon and the logos are served as images, and
+#      the window carries the brand icon (kept as an image too);
 #   2. a second launch on the same data folder reads what the first stored in localStorage;
 #   3. a page that reports failure makes the host exit non-zero (the verdict is not decorative).
 # Usage: smoke.sh <nerith-studio> <artifacts-dir>
@@ -69,6 +70,19 @@ $prelude
     expect(await host.invoke("window:title") === "Nerith Studio", "host still answers after refusals");
     const cloud = window.__NERITH_LOCAL_CLOUD__;
     expect(cloud && cloud.anonKey === "anon-$token" && !("serviceRoleKey" in cloud), "local cloud config: " + JSON.stringify(cloud));
+    // Unknown paths get the page, so an image missing from the build would come back as HTML.
+    const icon = document.querySelector('link[rel="icon"]');
+    expect(icon && new URL(icon.href).pathname === "/favicon.png", "favicon link: " + (icon && icon.href));
+    for (const path of ["/favicon.png", "/nerith-logo-normal.png", "/nerith-logo-carbon.png",
+                        "/nerith-logo-invertido.png", "/nerith-logo-marmol.png"]) {
+      const res = await fetch(path);
+      const type = res.headers.get("content-type");
+      expect(res.ok && type === "image/png", path + " served as " + type);
+      const img = new Image();
+      img.src = path;
+      const decoded = await img.decode().then(() => img.naturalWidth > 0, () => false);
+      expect(decoded, path + " decodes as an image");
+    }
     const route = await fetch("/project/42");
     expect(route.ok && (await route.text()).includes('id="root"'), "interface route answered with the page");
     // A new-window link is taken from the page: the window stays on the application.
@@ -151,6 +165,45 @@ done
 grep -q '^self-test:' "$work/out" || fail "no verdict from the first launch"
 shot="$artifacts/host-window.png"
 import -window root "$shot" || fail "screenshot failed"
+# The window's icon as the X server holds it (_NET_WM_ICON, what a taskbar reads): every size
+# the host set, the largest kept as an image to look at.
+window_id="$(xwininfo -root -tree | awk '/"Nerith Studio"/ { print $1; exit }')"
+[ -n "$window_id" ] || fail "no window named Nerith Studio"
+# xprop cuts a property off at 250000 bytes unless told otherwise; a 256 px icon is larger.
+xprop -id "$window_id" -len 16000000 -notype 32c _NET_WM_ICON >"$work/icon.txt" || fail "xprop failed"
+icon_shot="$artifacts/host-window-icon.png"
+icon_sizes="$(python3 - "$work/icon.txt" "$work/icon.pam" <<'PY'
+import sys
+text = open(sys.argv[1]).read()
+if "=" not in text:
+    sys.exit("the window has no icon: " + text.strip())
+values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+icons, i = [], 0
+while i + 2 <= len(values):
+    w, h = values[i], values[i + 1]
+    icons.append((w, h, values[i + 2 : i + 2 + w * h]))
+    i += 2 + w * h
+w, h, argb = max(icons, key=lambda icon: icon[0])
+pixels = bytearray()
+for p in argb:
+    pixels += bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, (p >> 24) & 255))
+with open(sys.argv[2], "wb") as out:
+    out.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h))
+    out.write(pixels)
+print(" ".join("%dx%d" % (w, h) for w, h, _ in icons))
+PY
+)" || fail "window icon: $icon_sizes"
+for size in 256x256 64x64; do
+  case " $icon_sizes " in
+    *" $size "*) ;;
+    *) fail "window icon sizes are '$icon_sizes': no $size (the logo and the favicon)" ;;
+  esac
+done
+convert "$work/icon.pam" "$icon_shot" || fail "could not write the window icon image"
+icon_colours="$(convert "$icon_shot" -format '%k' info:)"
+[ "$icon_colours" -gt 16 ] || fail "the window icon is nearly blank ($icon_colours colours)"
+echo "window icon: $icon_sizes, kept as $icon_shot"
+
 touch "$work/hold"
 status=0; finish || status=$?
 [ "$status" = 0 ] || fail "first launch exited $status"

@@ -26,6 +26,9 @@ app_config build_app_config() {
   c.resizable = true;
   c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
              "icons/icon.ico"};
+  // The default look's logo (256 px) and the favicon (64 px): the desktop scales down from
+  // the nearest, which keeps a 16 px taskbar icon sharp enough.
+  c.window_icons = {"/nerith-logo-normal.png", "/favicon.png"};
   c.update_endpoint = NERITH_UPDATE_ENDPOINT;
   c.update_public_key = NERITH_UPDATE_PUBKEY;
   return c;

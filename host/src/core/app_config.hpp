@@ -16,7 +16,10 @@ struct app_config {
   int window_width = 0;    // logical pixels
   int window_height = 0;
   bool resizable = true;
-  std::vector<std::string> icons;
+  std::vector<std::string> icons;  // the bundle's icon files, relative to its resource folder
+  /// Embedded images the window and its dialogs carry as their icon, largest first. They are in
+  /// the executable, so the window has its icon wherever it was started from.
+  std::vector<std::string> window_icons;
   std::string update_endpoint;    // empty: updates are not configured
   std::string update_public_key;  // Base64 of the two-line public key file; empty: not configured
 };

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/asset_table.hpp"
 #include "core/brotli_codec.hpp"
@@ -42,12 +43,14 @@ std::string read_text_file(const std::string& path) {
   return s.str();
 }
 
-/// Window icons from the embedded images the build carries, largest first; none is fine (the
-/// desktop then shows its generic icon).
-void set_window_icons(GtkWindow* window, const asset_table& assets) {
+/// The icons from the embedded images in `paths`, largest first, set for the window and as the
+/// default for the dialogs it opens. An image that is missing or does not decode is skipped; if
+/// none is left the desktop shows its generic icon, which we say, since the build should have
+/// rendered them.
+void set_window_icons(GtkWindow* window, const asset_table& assets,
+                      const std::vector<std::string>& paths) {
   GList* icons = nullptr;
-  for (const char* path :
-       {"/icons/128x128@2x.png", "/icons/128x128.png", "/icons/32x32.png", "/favicon.png"}) {
+  for (const std::string& path : paths) {
     const embedded_asset* asset = assets.find(path);
     if (asset == nullptr) continue;
     auto png = brotli_decompress(
@@ -62,7 +65,12 @@ void set_window_icons(GtkWindow* window, const asset_table& assets) {
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (pixbuf != nullptr) icons = g_list_append(icons, g_object_ref(pixbuf));
   }
-  if (icons != nullptr) gtk_window_set_icon_list(window, icons);
+  if (icons == nullptr) {
+    std::cerr << "[host] none of the window icon images is in this build\n";
+    return;
+  }
+  gtk_window_set_default_icon_list(icons);
+  gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
 }
 
@@ -411,7 +419,7 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   gtk_window_set_default_size(window, config.window_width, config.window_height);
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
   gtk_window_set_role(window, config.window_label.c_str());
-  set_window_icons(window, *m_ctx->assets);
+  set_window_icons(window, *m_ctx->assets, config.window_icons);
   m_desktop.attach(window);
   g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
                      static_cast<gtk_shell*>(p)->m_desktop.attach(nullptr);
