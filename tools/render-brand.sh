@@ -25,10 +25,17 @@ icns_sizes=(16 32 48 128 256 512)
 logo_size=256    # the largest the interface shows is 72 CSS px; 256 covers HiDPI and the picker
 favicon_size=64  # crisp in a tab at 2x and still small
 
-if [ "${1:-}" != "--force" ] && [ -f "$stamp" ] &&
-  [ -z "$(find "$brand" "${BASH_SOURCE[0]}" -newer "$stamp" -print -quit)" ]; then
-  exit 0
-fi
+up_to_date() {
+  [ -f "$stamp" ] || return 1
+  [ -z "$(find "$brand" "${BASH_SOURCE[0]}" -newer "$stamp" -print -quit)" ] || return 1
+  # A rendered file deleted by hand (or by a clean of assets/public) counts as stale too.
+  local variant
+  for variant in "${variants[@]}"; do
+    [ -f "$public/nerith-logo-$variant.png" ] && [ -f "$icons/variants/$variant/icon.icns" ] || return 1
+  done
+  [ -f "$public/favicon.png" ] && [ -f "$icons/icon.icns" ]
+}
+if [ "${1:-}" != "--force" ] && up_to_date; then exit 0; fi
 
 for tool in rsvg-convert png2icns; do
   command -v "$tool" >/dev/null || {
