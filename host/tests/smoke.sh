@@ -35,6 +35,12 @@ prelude='const report = (pass, detail) => window.webkit.messageHandlers.nerithSe
 const failures = [];
 const expect = (ok, what) => { if (!ok) failures.push(what); };
 const errorOf = (p) => p.then(() => "resolved", (e) => e.message);
+// The viewport of the page once it reaches the given size, or whatever it is after two seconds.
+const viewport = async (w, h) => {
+  for (let i = 0; i < 40 && (window.innerWidth !== w || window.innerHeight !== h); i++)
+    await new Promise((r) => setTimeout(r, 50));
+  return window.innerWidth + "x" + window.innerHeight;
+};
 const rendered = () => new Promise((resolve) => {
   const root = document.getElementById("root");
   if (!root) return resolve(false);
@@ -54,6 +60,9 @@ $prelude
     expect(version === "0.3.10", "granted call answered: " + version);
     const size = await host.invoke("window:inner_size");
     expect(size.width > 0 && size.height > 0, "window size: " + JSON.stringify(size));
+    // Window sizes are the page's: the menu bar inside the window takes nothing from them.
+    const opened = await viewport(800, 600);
+    expect(opened === "800x600", "page viewport at start: " + opened);
     expect(await errorOf(host.invoke("window:minimize")) === "operation not permitted: window:minimize",
       "ungranted call refused");
     expect(await errorOf(host.invoke("window:set_size", { width: "wide", height: 600 })) ===
@@ -106,8 +115,9 @@ $prelude
     expect(after.height === 640 * scale, "resized event: " + JSON.stringify(after));
     const inner = await host.invoke("window:inner_size");
     expect(inner.width === 900 * scale && inner.height === 640 * scale, "inner size after set_size: " + JSON.stringify(inner));
+    const sized = await viewport(900, 640);
+    expect(sized === "900x640", "page viewport after set_size: " + sized);
     // Let the page lay out and paint at the new size before the screenshot.
-    if (window.innerWidth !== 900) await new Promise((r) => window.addEventListener("resize", r, { once: true }));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     localStorage.setItem("nerith-smoke", "$token");
     expect(await rendered(), "interface rendered into #root");

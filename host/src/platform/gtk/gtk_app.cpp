@@ -435,6 +435,12 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   install_menu_bar(GTK_BOX(box), window, m_view, m_desktop, config.product_name, config.version);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(m_window), box);
+  // The configured size is the page's, so the window grows by the menu bar above it. The bar
+  // has a height only once it is visible, so the window's contents are shown first (the window
+  // itself still waits for run()).
+  gtk_widget_show_all(box);
+  m_desktop.attach_page(GTK_WIDGET(m_view));
+  m_desktop.set_inner_size({config.window_width, config.window_height});
   return unit{};
 }
 

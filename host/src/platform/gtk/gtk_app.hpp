@@ -15,6 +15,8 @@ namespace nerith::host {
 class gtk_desktop final : public desktop_services {
  public:
   void attach(GtkWindow* window) { m_window = window; }
+  /// The web view, whose size is the size the page asks for and is told.
+  void attach_page(GtkWidget* page) { m_page = page; }
   GtkWindow* window() const { return m_window; }
   /// Remembers state only the window-state events tell us.
   void on_window_state(GdkWindowState state);
@@ -67,10 +69,14 @@ class gtk_desktop final : public desktop_services {
   void exit(int code) override;
 
  private:
+  /// What the window stacks around the page, in logical pixels (the menu bar).
+  size_px page_chrome();
+
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list
+  GtkWidget* m_page = nullptr;    // owned by the window; only used while m_window is set
   bool m_fullscreen = false;
   bool m_minimized = false;
-  std::optional<size_px> m_pending_size;  // asked for, not yet confirmed by the window system
+  std::optional<size_px> m_pending_size;  // window content asked for, not yet confirmed
   int m_exit_code = 0;
   char** m_argv = nullptr;
   g_object_ptr<SoupSession> m_http;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtk_app.hpp"
+#include "platform/page_area.hpp"
 
 namespace nerith::host {
 namespace {
@@ -64,12 +65,36 @@ double gtk_desktop::scale_factor() {
   return gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
 }
 
+// The menu bar sits inside the window here, where the page expects it outside (as on a desktop
+// with a global menu bar); it is measured by its natural height, which is what the box gives it,
+// so the answer holds before the window is shown and while a resize is still on its way.
+size_px gtk_desktop::page_chrome() {
+  if (m_window == nullptr || m_page == nullptr) return {};
+  GtkWidget* box = gtk_widget_get_parent(m_page);
+  if (box == nullptr || !GTK_IS_BOX(box)) return {};
+  size_px chrome{};
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* c = children; c != nullptr; c = c->next) {
+    auto* child = GTK_WIDGET(c->data);
+    // A hidden widget asks for no room (GTK answers 0 for it), so it is skipped outright.
+    if (child == m_page || !gtk_widget_get_visible(child)) continue;
+    int natural = 0;
+    gtk_widget_get_preferred_height(child, nullptr, &natural);
+    chrome.height += natural + static_cast<int>(gtk_box_get_spacing(GTK_BOX(box)));
+  }
+  g_list_free(children);
+  return chrome;
+}
+
+// The inner size is the page's: what "set the size" asked for is what comes back here and in
+// the "resized" event.
 size_px gtk_desktop::inner_size_physical() {
   int w = 0;
   int h = 0;
   gtk_window_get_size(m_window, &w, &h);
+  const size_px page = page_in_window({w, h}, page_chrome());
   const int s = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
-  return {w * s, h * s};
+  return {page.width * s, page.height * s};
 }
 
 size_px gtk_desktop::outer_size_physical() {
@@ -153,8 +178,9 @@ void gtk_desktop::set_fullscreen(bool on) {
 }
 
 void gtk_desktop::set_inner_size(size_px logical) {
-  gtk_window_resize(m_window, logical.width, logical.height);
-  m_pending_size = logical;
+  const size_px window = window_for_page(logical, page_chrome());
+  gtk_window_resize(m_window, window.width, window.height);
+  m_pending_size = window;
 }
 
 void gtk_desktop::center() {
