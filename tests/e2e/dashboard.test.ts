@@ -341,9 +341,20 @@ describe('the dashboard', () => {
     await page.getByRole('button', { name: 'Dashboard' }).click();
     await card(page, atlas).waitFor();
 
-    // The switcher brings the shared section to the middle and marks it.
+    // The switcher brings the shared section to the middle and marks it, and
+    // keeps it marked all the way there: the scroll passes through positions
+    // where Projects is still nearer the middle.
     const switcher = page.getByRole('navigation', { name: 'Dashboard sections' });
-    await switcher.getByRole('button', { name: 'Shared projects' }).click();
+    const sharedButton = switcher.getByRole('button', { name: 'Shared projects' });
+    await sharedButton.evaluate((button) => {
+      const seen: string[] = [];
+      (window as unknown as { sharedPressed: string[] }).sharedPressed = seen;
+      new MutationObserver(() => seen.push(button.getAttribute('aria-pressed') ?? '')).observe(
+        button,
+        { attributes: true, attributeFilter: ['aria-pressed'] },
+      );
+    });
+    await sharedButton.click();
     await expect
       .poll(() =>
         section(page, 'shared').evaluate((el) => {
@@ -360,9 +371,24 @@ describe('the dashboard', () => {
         }),
       )
       .toBeLessThan(2);
+    // Settled: one more frame, so a late scroll event has had its say.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 100))));
+    expect(await sharedButton.getAttribute('aria-pressed')).toBe('true');
     expect(
-      await switcher.getByRole('button', { name: 'Shared projects' }).getAttribute('aria-pressed'),
-    ).toBe('true');
+      await page.evaluate(() => (window as unknown as { sharedPressed: string[] }).sharedPressed),
+    ).toEqual(['true']);
+    // The section's heading and its centred card are in view, not under the switcher.
+    const inView = await section(page, 'shared').evaluate((el) => {
+      const area = el.closest('.dashboard-scroll')?.getBoundingClientRect();
+      const bar = document.querySelector('.dashboard-switcher')?.getBoundingClientRect();
+      const heading = el.querySelector('h2')?.getBoundingClientRect();
+      const card = el.querySelector('.swiper-slide-active')?.getBoundingClientRect();
+      if (!area || !bar || !heading || !card) return 'missing';
+      const visible = (r: DOMRect) => r.top >= area.top && r.bottom <= bar.top;
+      return { heading: visible(heading), card: visible(card) };
+    });
+    expect(inView).toEqual({ heading: true, card: true });
+    await screenshot(page, 'dashboard-shared-switcher-en');
     await switcher.getByRole('button', { name: 'Projects', exact: true }).click();
     await expect
       .poll(() =>

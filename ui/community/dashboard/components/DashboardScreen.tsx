@@ -3,15 +3,7 @@
  * the create slot in front, the projects others share with them, and the
  * dialogs that create, edit and delete projects.
  */
-import {
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type ComponentType,
-  type RefObject,
-} from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import type { SupabaseClient } from '@supabase/supabase-js';
@@ -34,6 +26,14 @@ import {
   type ProjectDialogValues,
   type SaveOutcome,
 } from '../projectActions';
+import {
+  sectionAfterScroll,
+  sectionScrollTarget,
+  type PendingChoice,
+  type ProjectSection,
+  type ScrollArea,
+  type SectionBox,
+} from '../sectionScroll';
 import { useProjectCatalogue } from '../store';
 import { useWordTotals } from '../useWordTotals';
 import { Hero } from './Hero';
@@ -92,12 +92,28 @@ function deleteMessage(t: TFunction, outcome: DeleteOutcome): string {
   return t('dashboard.err_delete_unexpected');
 }
 
-/** Scrolls so that a section sits in the middle of the scroll area, a little raised. */
-function centreSection(area: HTMLElement, section: HTMLElement, raise: number): void {
-  const top =
-    section.offsetTop - area.offsetTop + section.offsetHeight / 2 - area.clientHeight / 2 + raise;
-  const max = area.scrollHeight - area.clientHeight;
-  area.scrollTo({ top: Math.min(max, Math.max(0, top)), behavior: 'smooth' });
+/**
+ * Where the project sections sit in the scroll area's content. Measured from
+ * the drawn boxes, so it does not matter which ancestor positions them.
+ */
+function measureSections(
+  area: HTMLElement,
+  sections: [ProjectSection, HTMLElement | null][],
+): SectionBox[] {
+  const areaTop = area.getBoundingClientRect().top;
+  return sections.flatMap(([id, el]) => {
+    if (!el) return [];
+    const box = el.getBoundingClientRect();
+    return [{ id, top: box.top - areaTop + area.scrollTop, height: box.height }];
+  });
+}
+
+function scrollState(area: HTMLElement): ScrollArea {
+  return {
+    scrollTop: area.scrollTop,
+    clientHeight: area.clientHeight,
+    scrollHeight: area.scrollHeight,
+  };
 }
 
 export function DashboardScreen({ cloud, userId, eventsView: EventsView }: DashboardScreenProps) {
@@ -120,6 +136,8 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
   const scrollRef = useRef<HTMLDivElement>(null);
   const ownedRef = useRef<HTMLElement>(null);
   const sharedRef = useRef<HTMLElement>(null);
+  // A switcher choice whose smooth scroll has not arrived yet.
+  const pendingRef = useRef<PendingChoice | null>(null);
 
   const showShared = visibility.dashboardSharedProjects;
   const showEvents = visibility.dashboardEvents && EventsView !== undefined;
@@ -163,31 +181,43 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
       setSection('owned');
   }, [section, showShared, showEvents]);
 
-  // While the projects are shown, the section nearest the middle is the active one.
+  // While the projects are shown, the section nearest the middle is the
+  // active one, except while a switcher choice is scrolling into place.
+  const showingEvents = section === 'events';
   useEffect(() => {
     const area = scrollRef.current;
-    if (!area || section === 'events') return;
+    if (!area || showingEvents) return;
     const onScroll = () => {
-      const middle = area.scrollTop + area.clientHeight / 2;
-      const candidates: [Section, RefObject<HTMLElement>][] = [['owned', ownedRef]];
-      if (showShared) candidates.push(['shared', sharedRef]);
-      let best: Section = 'owned';
-      let bestDistance = Infinity;
-      for (const [id, ref] of candidates) {
-        const el = ref.current;
-        if (!el) continue;
-        const centre = el.offsetTop - area.offsetTop + el.offsetHeight / 2;
-        const distance = Math.abs(centre - middle);
-        if (distance < bestDistance) {
-          best = id;
-          bestDistance = distance;
-        }
-      }
-      setSection(best);
+      const sections = measureSections(area, [
+        ['owned', ownedRef.current],
+        ['shared', showShared ? sharedRef.current : null],
+      ]);
+      const verdict = sectionAfterScroll(pendingRef.current, sections, scrollState(area));
+      pendingRef.current = verdict.pending;
+      setSection(verdict.active);
+    };
+    // The writer taking the wheel ends the switcher's hold; where they scroll decides.
+    const onWriterScroll = () => {
+      pendingRef.current = null;
+    };
+    // A smooth scroll that stopped short (cut off by a layout change) still
+    // leaves the chosen section marked, but no longer holds later scrolling.
+    const onScrollEnd = () => {
+      pendingRef.current = null;
     };
     area.addEventListener('scroll', onScroll, { passive: true });
-    return () => area.removeEventListener('scroll', onScroll);
-  }, [section, showShared]);
+    area.addEventListener('scrollend', onScrollEnd, { passive: true });
+    area.addEventListener('wheel', onWriterScroll, { passive: true });
+    area.addEventListener('touchstart', onWriterScroll, { passive: true });
+    area.addEventListener('keydown', onWriterScroll);
+    return () => {
+      area.removeEventListener('scroll', onScroll);
+      area.removeEventListener('scrollend', onScrollEnd);
+      area.removeEventListener('wheel', onWriterScroll);
+      area.removeEventListener('touchstart', onWriterScroll);
+      area.removeEventListener('keydown', onWriterScroll);
+    };
+  }, [showingEvents, showShared]);
 
   // One card menu at a time; a press anywhere outside it closes it.
   useEffect(() => {
@@ -201,16 +231,22 @@ export function DashboardScreen({ cloud, userId, eventsView: EventsView }: Dashb
 
   const chooseSection = (next: Section) => {
     setSection(next);
+    pendingRef.current = null;
     const area = scrollRef.current;
     if (!area) return;
     if (next === 'events') {
       area.scrollTo({ top: 0 });
       return;
     }
-    // The section is mounted by now unless the events view was showing.
+    // On the next frame the section is mounted even when the events view was showing.
     requestAnimationFrame(() => {
-      const target = next === 'owned' ? ownedRef.current : sharedRef.current;
-      if (target) centreSection(area, target, next === 'owned' ? 100 : 50);
+      const el = next === 'owned' ? ownedRef.current : sharedRef.current;
+      const [box] = measureSections(area, [[next, el]]);
+      if (!box) return;
+      const target = sectionScrollTarget(box, scrollState(area));
+      if (Math.abs(area.scrollTop - target) < 1) return;
+      pendingRef.current = { section: next, target };
+      area.scrollTo({ top: target, behavior: 'smooth' });
     });
   };
 
