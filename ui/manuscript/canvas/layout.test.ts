@@ -199,6 +199,16 @@ describe('resizing and keeping panels reachable', () => {
     expect(keepReachable(at, size, viewport)).toEqual(expected);
   });
 
+  it.each([
+    ['at the default place, under a rail on the left', { x: 20, y: 88 }, { x: 84, y: 88 }],
+    ['under a rail on the right', { x: 1100, y: 88 }, { x: 916, y: 88 }],
+  ])('a panel %s is drawn beside the rail at %j', (_name, at, expected) => {
+    // A 84 px rail on the left, or one from x 1216 on the right.
+    const left = { width: 1280, height: 800, top: 0, left: 84 };
+    const right = { width: 1216, height: 800, top: 0, left: 0 };
+    expect(keepReachable(at, size, at.x < 640 ? left : right)).toEqual(expected);
+  });
+
   it('a window narrower than the panel pins it to the left edge', () => {
     expect(keepReachable({ x: 50, y: 100 }, size, { width: 200, height: 400, top: 0 })).toEqual({
       x: 0,

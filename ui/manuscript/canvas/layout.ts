@@ -308,9 +308,14 @@ export function resizedSize(start: Size, dx: number, dy: number, min: Size): Siz
 
 /** The part of the window a panel may occupy; `top` leaves room for the app's own bar. */
 export interface Viewport {
+  /** Where the usable area ends across (a rail on the right stops it short of the window). */
   width: number;
+  /** Where it ends downwards (a bar at the bottom stops it short). */
   height: number;
+  /** Where it starts downwards (below a bar at the top). */
   top: number;
+  /** Where it starts across (right of a rail on the left); 0 when nothing is there. */
+  left?: number;
 }
 
 /** How much of a panel's top must stay in view so its header can still be grabbed. */
@@ -323,10 +328,11 @@ export const REACHABLE_HEADER = 48;
  * that grows again shows the panel where it was put.
  */
 export function keepReachable(at: Point, size: Size, viewport: Viewport): Point {
-  const maxX = Math.max(0, viewport.width - size.width);
+  const left = viewport.left ?? 0;
+  const maxX = Math.max(left, viewport.width - size.width);
   const maxY = Math.max(viewport.top, viewport.height - REACHABLE_HEADER);
   return {
-    x: Math.min(Math.max(0, at.x), maxX),
+    x: Math.min(Math.max(left, at.x), maxX),
     y: Math.min(Math.max(viewport.top, at.y), maxY),
   };
 }

@@ -2,16 +2,29 @@
 import { useEffect, useState } from 'react';
 import { FALLBACK_WINDOW_WIDTH, type Viewport } from '../layout';
 
+/** The app's bar on one side of the window, if it is there. */
+function barRect(side: 'top' | 'bottom' | 'left' | 'right'): DOMRect | null {
+  const bar = document.querySelector(`.app-topbar--${side}`);
+  return bar ? bar.getBoundingClientRect() : null;
+}
+
 /**
- * The app's bar stays on top of everything at the top of the window; a panel
- * header slid under it could not be grabbed again, so the usable area starts
- * below it.
+ * The app's bar stays above everything on whichever side of the window the
+ * writer put it; a panel slid under it could not be grabbed again, so the
+ * usable area is the window less the bar.
  */
 function measureViewport(): Viewport {
   if (typeof window === 'undefined') return { width: FALLBACK_WINDOW_WIDTH, height: 800, top: 0 };
-  const bar = document.querySelector('.app-topbar--top');
-  const top = bar ? Math.max(0, Math.round(bar.getBoundingClientRect().bottom)) : 0;
-  return { width: window.innerWidth, height: window.innerHeight, top };
+  const top = barRect('top');
+  const bottom = barRect('bottom');
+  const left = barRect('left');
+  const right = barRect('right');
+  return {
+    width: right ? Math.round(right.left) : window.innerWidth,
+    height: bottom ? Math.round(bottom.top) : window.innerHeight,
+    top: top ? Math.max(0, Math.round(top.bottom)) : 0,
+    left: left ? Math.max(0, Math.round(left.right)) : 0,
+  };
 }
 
 export function useViewport(): Viewport {
