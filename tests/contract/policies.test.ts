@@ -91,8 +91,9 @@ const MATRIX: MatrixRow[] = [
   ['chapter_versions', 'anon', N, N, N, N],
 
   // The seeded tally is the owner's; an insert is a tally of the caller's own words.
+  // Tallies are private: a collaborator of the same project does not read them.
   ['writing_sessions', 'owner', Y, Y, Y, Y],
-  ['writing_sessions', 'editor', Y, Y, N, N],
+  ['writing_sessions', 'editor', N, Y, N, N],
   ['writing_sessions', 'reader', N, N, N, N],
   ['writing_sessions', 'host', N, N, N, N],
   ['writing_sessions', 'stranger', N, N, N, N],
@@ -241,6 +242,8 @@ describe('policy matrix', () => {
     expect(await attempt(w, table, actor, action)).toBe(allowed);
   });
 
+  // Each writer reads the running total of their own words (the owner has a
+  // tally of their own in this world, the editor gets one here).
   it.each([
     ['owner', Y],
     ['editor', Y],

@@ -1,4 +1,4 @@
-/** Word logging and goals: the device keys they keep. */
+/** Word logging and goals: the device keys, the cloud requests, the goal rules and the tallies. */
 export {
   readDailyGoal,
   storeDailyGoal,
@@ -6,3 +6,29 @@ export {
   storeChapterMax,
   DEFAULT_DAILY_GOAL,
 } from './preferences';
+export {
+  deleteTallies,
+  fetchCumulativeProgress,
+  fetchExportRows,
+  fetchHistory,
+  fetchProjectGoal,
+  fetchUserGoal,
+  insertTallies,
+  insertTally,
+  saveProjectGoal,
+  saveUserGoal,
+  sessionUserId,
+  storedGoal,
+  sumByDate,
+  IMPORT_CHUNK,
+  PAGE_ROWS,
+  type CloudAnswer,
+  type DailyWords,
+  type ProgressPoint,
+  type ProjectGoalRow,
+  type SessionExportRow,
+  type TallyRow,
+  type UserGoalRow,
+} from './api';
+export { resolveGoal, saveGoal } from './goals';
+export { bumpStatsVersion, useStatsVersion } from './statsVersion';
