@@ -7,6 +7,7 @@ import { isEventEnded, useEventContext, type AccessLevel } from '../../../commun
 import { TABS, type TabId } from '../../frame/tabs';
 import { useWorkspaceGate } from '../useWorkspaceGate';
 import { CanvasScreen } from '../../../manuscript/canvas';
+import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
 import './workspace.css';
 
 export interface TabScreenProps {
@@ -25,6 +26,7 @@ export interface TabScreenProps {
  */
 export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> = {
   canvas: CanvasScreen,
+  heightComparator: HeightComparatorScreen,
 };
 
 function PendingTab({ tab }: { tab: TabId }) {

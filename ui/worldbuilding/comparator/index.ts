@@ -1,0 +1,2 @@
+/** The height comparator tab. */
+export { HeightComparatorScreen } from './components/HeightComparatorScreen';
