@@ -12,6 +12,7 @@ import {
 } from '../route-memory';
 import { applyStartupWindowPreset } from '../host';
 import { installConsoleNoiseFilter } from './consoleNoise';
+import { installFeatures } from './features';
 
 export function bootstrap(): void {
   // Texts in the stored language before the first screen.
@@ -31,5 +32,6 @@ export function bootstrap(): void {
   );
 
   installConsoleNoiseFilter();
+  installFeatures();
   syncRestoreWorkspacePathFromStorage();
 }

@@ -32,3 +32,14 @@ export {
 } from './api';
 export { resolveGoal, saveGoal } from './goals';
 export { bumpStatsVersion, useStatsVersion } from './statsVersion';
+export {
+  createTallyLogger,
+  localDate,
+  TALLY_FLUSH_DELAY_MS,
+  TALLY_RETRY_DELAYS_MS,
+  type MarkStore,
+  type RecordedWords,
+  type TallyLogger,
+  type TallyLoggerOptions,
+} from './tallies';
+export { flushWordLogging, wordLogger, wordLoggingPlugin } from './wordLogging';

@@ -8,6 +8,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import { cloudErrorText } from '../../cloud';
 import { clearWorkspaceRouteRecovery } from '../../route-memory';
 import { flushAllChapterSavers } from '../../../manuscript/saving';
+import { flushWordLogging } from '../../../manuscript/sessions';
 import type { TabDefinition, TabId } from '../tabs';
 import { NavIcon } from './icons';
 
@@ -35,7 +36,9 @@ export async function signOut(
   try {
     // The last words go out while the session that owns the rows is still valid;
     // whatever the cloud does not confirm in time stays in the recovery copy.
-    await flushAllChapterSavers();
+    // Words written are logged under this writer's session, never the next one's.
+    const userId = (await cloud.auth.getSession()).data.session?.user.id;
+    await Promise.all([flushAllChapterSavers(), flushWordLogging(userId)]);
     const { error } = await cloud.auth.signOut();
     if (error) window.alert(t('nav.err_sign_out', { message: cloudErrorText(t, error) }));
   } catch {

@@ -66,8 +66,9 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
     const stopPlugins = startCanvasPlugins(next);
     setController(next);
     return () => {
-      stopPlugins();
+      // Plugins hear the project being left before they are stopped.
       next.dispose();
+      stopPlugins();
       setController(null);
     };
   }, [cloud, userId, projectId]);

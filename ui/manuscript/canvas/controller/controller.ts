@@ -545,7 +545,12 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       const id = get().openId;
       if (id) {
         void keeper.trackActivity(id, change.html);
-        events.emit('chapterEdited', { chapterId: id, text: change.html });
+        events.emit('chapterEdited', {
+          chapterId: id,
+          text: change.html,
+          // Counted per block and remembered, so a keystroke recounts one paragraph.
+          words: () => countDocumentWords(change.doc),
+        });
       }
       recount.schedule();
     },
@@ -721,8 +726,9 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       // The recovered text differs from what was opened: leaving the chapter
       // (or the canvas) keeps it as a version like any other change.
       changedText = html;
-      set({ liveCount: countDocumentWords(editor.state.doc) });
-      events.emit('chapterReplaced', { chapterId: entry.chapterId, html });
+      const words = countDocumentWords(editor.state.doc);
+      set({ liveCount: words });
+      events.emit('chapterReplaced', { chapterId: entry.chapterId, html, words: () => words });
     },
 
     discardRecovery() {
@@ -765,7 +771,12 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       };
       setChapters(get().chapters.map((c) => (c.id === id ? restored : c)));
       openChapter(restored);
-      events.emit('chapterReplaced', { chapterId: id, html: get().shownHtml });
+      const shown = get().shownHtml;
+      events.emit('chapterReplaced', {
+        chapterId: id,
+        html: shown,
+        words: () => countEditorWords(shown),
+      });
       toast.show({ text: t('editor.versions_toast_restored'), tone: 'success' }, MESSAGE_TOAST_MS);
     },
 
@@ -810,7 +821,11 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           liveCount: countEditorWords(shown),
           remount: state.remount + 1,
         }));
-        events.emit('chapterReplaced', { chapterId: id, html: shown });
+        events.emit('chapterReplaced', {
+          chapterId: id,
+          html: shown,
+          words: () => countEditorWords(shown),
+        });
       }
       marker.schedule();
       toast.show(

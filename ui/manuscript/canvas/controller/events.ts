@@ -7,12 +7,12 @@ import type { ChapterText } from '../../saving';
 export interface CanvasEventMap {
   /** Another chapter (or none) is now the open one; `html` is what the editor shows. */
   chapterOpened: { chapterId: string | null; previousId: string | null; html: string };
-  /** The writer changed the open chapter; `text` is its whole document. */
-  chapterEdited: { chapterId: string; text: ChapterText };
+  /** The writer changed the open chapter; `text` is its whole document, `words` its count. */
+  chapterEdited: { chapterId: string; text: ChapterText; words: () => number };
   /** The writer moved away from a chapter (another chapter, or the canvas closed). */
   chapterLeft: { chapterId: string; html: string };
   /** The open chapter's text was put there for the writer (a restore, a replacement, a recovery). */
-  chapterReplaced: { chapterId: string; html: string };
+  chapterReplaced: { chapterId: string; html: string; words: () => number };
   chapterDeleted: { chapterId: string };
   /** The window is hidden or closing: whatever waits should leave now. */
   windowHidden: Record<string, never>;
