@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string_view>
 
@@ -12,6 +13,8 @@
 #include "core/file_scope.hpp"
 #include "core/own_commands.hpp"
 #include "core/stock_facilities.hpp"
+#include "discord/presence.hpp"
+#include "discord/worker.hpp"
 #include "platform/app_shell.hpp"
 
 namespace {
@@ -64,7 +67,15 @@ int main(int argc, char** argv) {
   register_file_system(commands, facilities);
   register_window(commands, facilities);
   register_app_info(commands, facilities);
-  register_own_commands(commands);
+  // The Discord connection is one per process; its worker is declared after it so that it is
+  // joined (finishing any command under way) before the connection goes.
+  discord::presence_client presence;
+  discord::serial_worker discord_worker;
+  desktop_services& desktop = shell.value()->desktop();
+  register_own_commands(commands, {[&desktop](std::function<void()> task) {
+                                     desktop.run_on_main_thread(std::move(task));
+                                   },
+                                   presence, discord_worker});
 
   auto built = build_app_context_on_startup_thread(ctx);
   if (!built) {

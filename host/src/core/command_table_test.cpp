@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "discord/presence.hpp"
+#include "discord/worker.hpp"
 #include "own_commands.hpp"
 
 namespace nerith::host {
@@ -45,7 +47,8 @@ class dispatch_test : public testing::Test {
       ++m_calls;
       return json(nullptr);
     });
-    register_own_commands(m_table);
+    register_own_commands(m_table,
+                          {[](std::function<void()> task) { task(); }, m_presence, m_worker});
   }
 
   call_result call(std::string_view name, std::string_view args) {
@@ -55,6 +58,8 @@ class dispatch_test : public testing::Test {
   }
 
   permission_table m_permissions;
+  discord::presence_client m_presence;
+  discord::serial_worker m_worker;
   command_table m_table;
   int m_calls = 0;
   json m_last_args;
@@ -96,13 +101,10 @@ TEST_F(dispatch_test, file_writes_may_carry_more_than_ordinary_calls) {
   EXPECT_EQ(m_calls, 1);
 }
 
-TEST_F(dispatch_test, own_commands_are_granted_but_refused_until_built_in) {
-  for (const char* name : {"discord_presence_connect", "discord_presence_set_activity",
-                           "discord_presence_clear", "set_app_icon_variant"}) {
-    const auto r = call(name, "{}");
-    ASSERT_FALSE(r.ok()) << name;
-    EXPECT_EQ(r.error(), std::string("command not available in this build: ") + name);
-  }
+TEST_F(dispatch_test, an_own_command_not_built_in_is_refused_by_name) {
+  const auto r = call("set_app_icon_variant", "{}");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "command not available in this build: set_app_icon_variant");
 }
 
 TEST_F(dispatch_test, a_throwing_handler_becomes_an_error_answer) {

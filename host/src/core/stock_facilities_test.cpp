@@ -31,6 +31,7 @@ class fake_desktop final : public desktop_services {
   std::string executable;
   std::optional<int> exit_code;
 
+  void run_on_main_thread(std::function<void()> task) override { task(); }
   bool is_maximized() override { return maximized; }
   bool is_minimized() override { return false; }
   bool is_fullscreen() override { return fullscreen; }

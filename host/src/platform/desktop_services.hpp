@@ -106,6 +106,10 @@ class desktop_services {
   virtual result<unit> restart() = 0;
   /// Leaves the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
+
+  /// Runs `task` on the main thread at its next turn. Callable from any thread: work done in
+  /// the background hands its answer to the page this way.
+  virtual void run_on_main_thread(std::function<void()> task) = 0;
 };
 
 }  // namespace nerith::host

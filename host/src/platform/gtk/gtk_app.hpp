@@ -65,6 +65,7 @@ class gtk_desktop final : public desktop_services {
   }
   std::string executable_path() override;
   result<unit> open_with_system(const std::string& uri) override;
+  void run_on_main_thread(std::function<void()> task) override;
   result<unit> restart() override;
   void exit(int code) override;
 

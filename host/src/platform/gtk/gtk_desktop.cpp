@@ -321,6 +321,19 @@ result<unit> gtk_desktop::restart() {
   return unit{};
 }
 
+void gtk_desktop::run_on_main_thread(std::function<void()> task) {
+  // g_idle_add is safe from any thread; the default main context runs the task on the next
+  // turn of the loop, and the destroy notify frees it even if the loop ends first.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 void gtk_desktop::exit(int code) {
   m_exit_code = code;
   // Leaving from an idle callback lets the bridge deliver this call's answer first.
