@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS, startApp, type App } from './support/app';
+import { serviceClient } from './support/service';
 import {
   createAccount,
   createProject,
@@ -45,6 +46,64 @@ async function signInAndOpen(page: Page, writer: Writer, projectId: string): Pro
 
 const storedContents = async (writer: Writer, projectId: string) =>
   (await storedChapters(app.cloud, writer, projectId)).map((c) => c.content);
+
+/** The browser's own calendar day, as the tallies are dated. */
+const browserToday = (page: Page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    const pad = (n: number) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  });
+
+describe('words written', () => {
+  it('are logged after the pause under the writer who typed them, even when another signs in next', async () => {
+    const { page } = app;
+    const author = newWriter();
+    const authorId = await createAccount(app.cloud, author);
+    const projectId = await createProject(app.cloud, author, 'Tally Marks');
+    // The next writer could write in this project too: words must still not move to them.
+    const next = newWriter();
+    const nextId = await createAccount(app.cloud, next);
+    const service = serviceClient(app.cloud);
+    await service
+      .from('project_members')
+      .insert({ project_id: projectId, user_id: nextId, role: 'editor' })
+      .throwOnError();
+    const tallies = async (userId: string) =>
+      (
+        await service
+          .from('writing_sessions')
+          .select('session_date, words_added')
+          .eq('project_id', projectId)
+          .eq('user_id', userId)
+          .throwOnError()
+      ).data ?? [];
+
+    await signInAndOpen(page, author, projectId);
+    await typeAtEnd(page, 'one two three four five');
+    const today = await browserToday(page);
+    // The heading "Chapter 1" was there to read; tags leave no space, so its
+    // "1" and the typed "one" are one word by the word count: 4 words gained.
+    await expect
+      .poll(() => tallies(authorId), { timeout: 15_000 })
+      .toEqual([{ session_date: today, words_added: 4 }]);
+
+    // Words still waiting when the author signs out go out under the author.
+    await page.keyboard.type(' six seven');
+    // Signed out from inside the project, before the tally's pause is over.
+    await page.locator('.nav-item--settings').click();
+    await page.locator('.settings-panel').getByRole('tab', { name: 'Account' }).click();
+    await page.locator('.settings-signout').click();
+    await page.getByTestId('sign-in-book').waitFor();
+    await signInWith(page, next.username, next.password);
+    await waitForShell(page);
+    await page.goto(`${app.baseUrl}/project/${projectId}`);
+    await openCanvas(page);
+    const written = (await tallies(authorId)).reduce((sum, row) => sum + row.words_added, 0);
+    expect(written).toBe(6);
+    expect(await tallies(nextId)).toEqual([]);
+  });
+});
 
 describe('the writing canvas', () => {
   it('seeds the first chapter, saves typed text with its toasts, and shows it again after a reload', async () => {

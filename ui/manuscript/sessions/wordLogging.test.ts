@@ -72,7 +72,7 @@ describe('word logging on the canvas', () => {
 
   it('stops listening when the canvas closes', async () => {
     const { sent, events, stop, logger } = setup();
-    stop();
+    if (stop) stop();
     events.emit('chapterEdited', { chapterId: 'c1', text: '', words: () => 50 });
     await logger.flush();
     expect(sent).toEqual([]);

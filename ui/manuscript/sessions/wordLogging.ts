@@ -4,6 +4,7 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import type { CanvasController, CanvasPlugin } from '../canvas/controller';
 import type { ChapterRecord } from '../records';
+import { withTitleHeading } from '../editor';
 import { countWords } from '../words';
 import { insertTally } from './api';
 import { readChapterMax, storeChapterMax } from './preferences';
@@ -56,7 +57,9 @@ export function wordLoggingPlugin(logger: TallyLogger): CanvasPlugin {
       for (const chapter of chapters) {
         if (counted.has(chapter)) continue;
         counted.add(chapter);
-        logger.seed(chapter.id, countWords(chapter.content));
+        // As the editor shows it: a new chapter's title heading is there to
+        // read, not words the writer typed.
+        logger.seed(chapter.id, countWords(withTitleHeading(chapter.content, chapter.title)));
       }
     };
     seedAll(controller.store.getState().chapters);
