@@ -45,9 +45,17 @@ describe('publishProjectSettings', () => {
     expect(load).toHaveBeenCalledWith(expect.anything(), 'p1');
     expect(cache().byProjectId.p1).toBe(before);
     expect(logged).toHaveBeenCalledWith(
-      '[settings] could not load the project settings:',
+      'Error inesperado cargando project_settings:',
       expect.objectContaining({ message: 'connection reset' }),
     );
+  });
+
+  it('a read the service refuses publishes no defaults over the cached settings', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { client } = fakeClient(() => ({ error: { message: 'denied', code: '42501' } }));
+    const before = cache().byProjectId.p1;
+    expect(await publishProjectSettings(client, 'p1')).toBe(false);
+    expect(cache().byProjectId.p1).toBe(before);
   });
 
   it('drops an answer that arrives after the panel closed', async () => {

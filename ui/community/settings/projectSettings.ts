@@ -7,12 +7,12 @@
 import type { SupabaseClient } from '../../foundation/cloud';
 import {
   cacheLoadedSettings,
-  loadProjectSettings,
+  fetchProjectSettings,
   useManuscriptSettingsCache,
 } from '../../manuscript/records';
 
 export interface PublishProjectSettingsDeps {
-  load: typeof loadProjectSettings;
+  load: typeof fetchProjectSettings;
   /** False once the panel closed or moved to another project: the answer is then stale. */
   isCurrent: () => boolean;
 }
@@ -29,16 +29,21 @@ export async function publishProjectSettings(
   projectId: string,
   deps: Partial<PublishProjectSettingsDeps> = {},
 ): Promise<boolean> {
-  const { load = loadProjectSettings, isCurrent = () => true } = deps;
+  const { load = fetchProjectSettings, isCurrent = () => true } = deps;
   const before = useManuscriptSettingsCache.getState().byProjectId[projectId];
   try {
     const loaded = await load(cloud, projectId);
+    if (loaded.error) {
+      // Defaults in place of a failed read would be saved back by the form.
+      console.error('Error inesperado cargando project_settings:', loaded.error.message);
+      return false;
+    }
     if (!isCurrent()) return false;
     if (useManuscriptSettingsCache.getState().byProjectId[projectId] !== before) return false;
-    cacheLoadedSettings(projectId, loaded);
+    cacheLoadedSettings(projectId, loaded.data);
     return true;
   } catch (error) {
-    console.error('[settings] could not load the project settings:', error);
+    console.error('Error inesperado cargando project_settings:', error);
     return false;
   }
 }

@@ -68,6 +68,7 @@ export {
   FONT_CHOICES,
   isSpellcheckOn,
   layoutPageSize,
+  fetchProjectSettings,
   loadProjectSettings,
   readStoredNumber,
   resolveFontFamily,

@@ -270,12 +270,26 @@ export function settingsToRow(
  * a refused read or a dropped connection all open with the base defaults, so
  * the writer can always write; the cause goes to the console.
  */
+/**
+ * A project's settings, or the service's error. A caller that publishes
+ * settings for the format form to save back uses this one: base defaults
+ * standing in for a failed read would be written over the stored settings.
+ */
+export async function fetchProjectSettings(
+  client: SupabaseClient,
+  projectId: string,
+): Promise<RecordsResult<ManuscriptSettings>> {
+  const answer = await client.from(TABLE).select('*').eq('project_id', projectId).maybeSingle();
+  return answer.error ? failed(answer.error) : ok(settingsFromRow(answer.data));
+}
+
+/** A project's settings; a failed read is logged and reads as the base defaults. */
 export async function loadProjectSettings(
   client: SupabaseClient,
   projectId: string,
 ): Promise<ManuscriptSettings> {
   try {
-    const answer = await client.from(TABLE).select('*').eq('project_id', projectId).maybeSingle();
+    const answer = await fetchProjectSettings(client, projectId);
     if (answer.error) {
       console.error(
         '[manuscript-settings] no se pudieron cargar los ajustes:',
@@ -283,7 +297,7 @@ export async function loadProjectSettings(
       );
       return { ...BASE_DEFAULTS };
     }
-    return settingsFromRow(answer.data);
+    return answer.data;
   } catch (error) {
     console.error('[manuscript-settings] error inesperado al cargar los ajustes:', error);
     return { ...BASE_DEFAULTS };

@@ -17,7 +17,7 @@ import {
   deleteChapter,
   fetchProjectChapters,
   fetchProjectForCanvas,
-  loadProjectSettings,
+  fetchProjectSettings,
   renameChapter,
   reorderChapters,
   saveChapterContent,
@@ -486,9 +486,15 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           eventEndDate: ev?.end_date ?? null,
         });
       }
-      const loaded = await loadProjectSettings(cloud, projectId);
+      // A failed read leaves the cache alone: defaults published in its place
+      // would be saved back over the project's settings by the format form.
+      const loaded = await fetchProjectSettings(cloud, projectId);
       if (!current()) return;
-      cacheLoadedSettings(projectId, loaded);
+      if (loaded.error) {
+        console.error('[canvas] no se pudieron cargar los ajustes:', loaded.error.message);
+      } else {
+        cacheLoadedSettings(projectId, loaded.data);
+      }
     } catch (error) {
       console.error('[canvas] error inesperado al cargar el lienzo:', error);
     } finally {
