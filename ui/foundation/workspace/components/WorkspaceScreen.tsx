@@ -8,6 +8,7 @@ import { TABS, type TabId } from '../../frame/tabs';
 import { useWorkspaceGate } from '../useWorkspaceGate';
 import { CanvasScreen } from '../../../manuscript/canvas';
 import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
+import { NameGeneratorScreen } from '../../../worldbuilding/names';
 import './workspace.css';
 
 export interface TabScreenProps {
@@ -27,6 +28,7 @@ export interface TabScreenProps {
 export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> = {
   canvas: CanvasScreen,
   heightComparator: HeightComparatorScreen,
+  nameGenerator: NameGeneratorScreen,
 };
 
 function PendingTab({ tab }: { tab: TabId }) {

@@ -1,0 +1,3 @@
+/** The name generator tab. */
+export { NameGeneratorScreen } from './components/NameGeneratorScreen';
+export { generateName, type NameRequest } from './generator';
