@@ -1,9 +1,13 @@
-/** The account pane: who is signed in, the picture, the password change and sign-out. */
-import { useEffect, useRef, useState } from 'react';
+/**
+ * The account pane: who is signed in, the picture, the writing dashboard,
+ * the password change and sign-out.
+ */
+import { Suspense, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { syncProfile } from '../../../foundation/auth';
 import { cloudConfig, cloudErrorText, type SupabaseClient } from '../../../foundation/cloud';
 import { canSavePassword, changePassword, type PasswordOutcome } from '../account';
+import { WritingDashboard } from '../../../manuscript/stats';
 import { changeAvatar, type AvatarErrorKey } from '../avatar';
 
 /** An avatar error stays long enough to be read, then clears itself. */
@@ -12,6 +16,12 @@ const AVATAR_ERROR_MS = 4800;
 export interface AccountPaneProps {
   cloud: SupabaseClient;
   email: string | null;
+  /** The signed-in writer; the writing dashboard shows this writer's tallies. */
+  userId?: string | null;
+  /** The open project, or null on the dashboard. */
+  projectId?: string | null;
+  /** The writer only reads the open project, so its statistics are not theirs to see. */
+  isReader?: boolean;
   /** Signs out; resolves false when it failed and the panel should stay. */
   onSignOut(): Promise<boolean>;
 }
@@ -57,8 +67,17 @@ function PersonIcon() {
   );
 }
 
-export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPaneProps) {
+export function AccountPane({
+  cloud,
+  email: initialEmail,
+  userId = null,
+  projectId = null,
+  isReader = false,
+  onSignOut,
+}: AccountPaneProps) {
   const { t } = useTranslation();
+  const [statsOpen, setStatsOpen] = useState(false);
+  const statsBlocked = projectId === null || isReader;
   const [email, setEmail] = useState(initialEmail);
   const [username, setUsername] = useState<unknown>(null);
   const [avatarUrl, setAvatarUrl] = useState<string | null>(null);
@@ -198,6 +217,35 @@ export function AccountPane({ cloud, email: initialEmail, onSignOut }: AccountPa
         <p className="settings-error settings-avatar-error" role="alert">
           {t(avatarError)}
         </p>
+      ) : null}
+
+      <div className="settings-card settings-writing-card">
+        <h4 className="settings-card-title">{t('settings.user.writing_panel_title')}</h4>
+        <p className="settings-card-desc">{t('settings.user.writing_panel_desc')}</p>
+        <button
+          type="button"
+          className="settings-writing-cta"
+          disabled={statsBlocked}
+          onClick={() => setStatsOpen(true)}
+        >
+          <span>{t('settings.user.writing_panel_cta')}</span>
+          <small>{t('settings.user.writing_panel_cta_sub')}</small>
+        </button>
+        {projectId === null ? (
+          <p className="settings-hint">{t('settings.user.writing_panel_hint_no_project')}</p>
+        ) : isReader ? (
+          <p className="settings-hint">{t('settings.user.writing_panel_hint_reader')}</p>
+        ) : null}
+      </div>
+      {statsOpen && !statsBlocked && projectId !== null ? (
+        <Suspense fallback={null}>
+          <WritingDashboard
+            cloud={cloud}
+            userId={userId}
+            projectId={projectId}
+            onClose={() => setStatsOpen(false)}
+          />
+        </Suspense>
       ) : null}
 
       <div className="settings-card">

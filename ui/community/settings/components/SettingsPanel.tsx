@@ -214,7 +214,14 @@ export function SettingsPanel(props: SettingsPanelProps) {
             {active === 'preferencias' ? <GeneralPane userId={props.userId} /> : null}
             {active === 'roadmap' ? <RoadmapPane onOverlayChange={setOverlayOpen} /> : null}
             {active === 'usuario' ? (
-              <AccountPane cloud={cloud} email={props.email} onSignOut={signOut} />
+              <AccountPane
+                cloud={cloud}
+                email={props.email}
+                userId={props.userId}
+                projectId={props.projectId}
+                isReader={props.isReader}
+                onSignOut={signOut}
+              />
             ) : null}
             {active === 'contacto' ? <ContactPane cloud={cloud} /> : null}
           </div>
