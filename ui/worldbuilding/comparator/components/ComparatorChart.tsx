@@ -12,6 +12,9 @@ interface Drag {
   startOffset: number;
   column: number;
   width: number;
+  /** The chart's width when the drag began: the chart widens as a figure moves right, and a
+   * clamp against the growing width would let the figure walk off without end. */
+  chartWidth: number;
 }
 
 export function ComparatorChart(props: {
@@ -91,6 +94,7 @@ export function ComparatorChart(props: {
       startOffset: props.offsets[id] ?? 0,
       column: placed.column,
       width: placed.width,
+      chartWidth: layout.width,
     });
   };
   const moveDrag = (event: PointerEvent<SVGGElement>) => {
@@ -102,7 +106,7 @@ export function ComparatorChart(props: {
         drag.startOffset,
         event.clientX - drag.startX,
         drag.width,
-        layout.width,
+        drag.chartWidth,
       ),
     );
   };

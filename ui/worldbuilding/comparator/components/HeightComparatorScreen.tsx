@@ -154,7 +154,8 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
       <aside className="hc-side">
         <h2 className="hc-title">{t('height_comparator.title')}</h2>
         <p className="hc-subtitle">{t('height_comparator.subtitle')}</p>
-        <form className="hc-form" onSubmit={(event) => void submit(event)}>
+        {/* No browser validation: a height out of range is held to 60-600 on submit, not refused. */}
+        <form className="hc-form" noValidate onSubmit={(event) => void submit(event)}>
           <label className="hc-field">
             <span>{t('height_comparator.form_name')}</span>
             <input
