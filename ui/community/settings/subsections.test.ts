@@ -20,7 +20,8 @@ describe('scroll spy choice', () => {
 describe('sub-sections', () => {
   it.each([
     ['exportar', ['manuscript-format', 'manuscript-word-export']],
-    ['privacidad', ['privacy-public-profile', 'privacy-social', 'privacy-connections']],
+    // Only the sections the Privacy pane carries are listed.
+    ['privacidad', ['privacy-connections']],
     ['usuario', []],
     [null, []],
   ] as const)('of %s', (tab, ids) => {

@@ -2,6 +2,7 @@
  * The sub-sections listed under a tab, and which of them the reader is
  * looking at while the pane scrolls.
  */
+import { PRIVACY_SECTIONS } from './privacySections';
 import type { SettingsTabId } from './tabs';
 
 export interface SubSection {
@@ -27,7 +28,12 @@ export const SUB_SECTIONS: Readonly<Partial<Record<SettingsTabId, readonly SubSe
 };
 
 export function subSectionsOf(tab: SettingsTabId | null): readonly SubSection[] {
-  return tab === null ? [] : (SUB_SECTIONS[tab] ?? []);
+  if (tab === null) return [];
+  const all = SUB_SECTIONS[tab] ?? [];
+  // The Privacy tab lists only the sections this build carries, so the
+  // navigation never offers a jump to a heading that is not there.
+  if (tab === 'privacidad') return all.filter((s) => PRIVACY_SECTIONS.some((p) => p.id === s.id));
+  return all;
 }
 
 /** The element id a pane gives the heading of a sub-section. */

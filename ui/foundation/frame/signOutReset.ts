@@ -6,6 +6,7 @@
 import { resetManuscriptRecordCaches } from '../../manuscript/records';
 import { useEventContext, useProjectAccess } from '../../community/access';
 import { useProjectCatalogue } from '../../community/dashboard';
+import { clearDiscordActivity } from '../discord';
 import { invokeHost, isInsideHost } from '../host';
 
 /** Nobody is signed in: the desktop window shows the default icon again. */
@@ -31,6 +32,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'project access', run: () => useProjectAccess.getState().clear() },
   { name: 'project catalogue', run: () => useProjectCatalogue.getState().reset() },
   { name: 'application icon', run: restoreDefaultAppIcon },
+  { name: 'discord activity', run: () => void clearDiscordActivity() },
 ];
 
 /** Runs every step; returns the names of the steps that failed. */

@@ -74,7 +74,7 @@ describe('settings panel', () => {
     ['owner of a project', { projectId: 'p1', ownsProject: true }],
   ])('on the %s it offers the carried panes and opens on General Preferences', (_n, props) => {
     renderPanel(props);
-    expect(tabLabels()).toEqual(['General Preferences', 'Roadmap', 'Account', 'Contact']);
+    expect(tabLabels()).toEqual(['General Preferences', 'Roadmap', 'Account', 'Privacy', 'Contact']);
     expect(
       screen.getByRole('tab', { name: 'General Preferences' }).getAttribute('aria-selected'),
     ).toBe('true');

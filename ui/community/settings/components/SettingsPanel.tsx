@@ -15,6 +15,7 @@ import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } fro
 import { AccountPane } from './AccountPane';
 import { ContactPane } from './ContactPane';
 import { GeneralPane } from './GeneralPane';
+import { PrivacyPane } from './PrivacyPane';
 import { RoadmapPane } from './RoadmapPane';
 import { usePanelDrag } from './usePanelDrag';
 import { useScrollSpy } from './useScrollSpy';
@@ -26,6 +27,7 @@ export const AVAILABLE_PANES: readonly SettingsTabId[] = [
   'preferencias',
   'roadmap',
   'usuario',
+  'privacidad',
   'contacto',
 ];
 
@@ -223,6 +225,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
                 onSignOut={signOut}
               />
             ) : null}
+            {active === 'privacidad' ? <PrivacyPane /> : null}
             {active === 'contacto' ? <ContactPane cloud={cloud} /> : null}
           </div>
         </div>

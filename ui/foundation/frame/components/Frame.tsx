@@ -13,6 +13,7 @@ import {
   persistWorkspaceRoute,
   isWorkspacePath,
 } from '../../route-memory';
+import { useDiscordPresence } from '../../discord';
 import { isInsideHost } from '../../host';
 import { returnToProject, startSessionGate, type Navigator } from '../authEvents';
 import { useFrame } from '../store';
@@ -51,6 +52,7 @@ export function Frame({ cloud }: { cloud: SupabaseClient }) {
   const userId = session?.user.id ?? null;
 
   useEffect(() => startSessionGate(cloud, nav), [cloud, nav]);
+  useDiscordPresence(userId !== null && !recovering, location.pathname);
 
   // Per-writer services: made when a writer appears, torn down when they change or leave.
   useEffect(() => {
