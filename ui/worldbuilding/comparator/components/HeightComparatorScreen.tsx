@@ -73,6 +73,31 @@ function SilhouetteMenu(props: {
   );
 }
 
+/**
+ * Holds the tab to the window's height below wherever the top bar leaves it,
+ * so the chart scrolls inside its own area and the ground line and the names
+ * under it stay on screen.
+ */
+function useFillWindow() {
+  const ref = useRef<HTMLElement>(null);
+  const [height, setHeight] = useState<number | null>(null);
+  useEffect(() => {
+    const measure = () => {
+      const top = ref.current?.getBoundingClientRect().top ?? 0;
+      setHeight(Math.max(360, window.innerHeight - Math.max(0, top)));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    const observer = new ResizeObserver(measure);
+    observer.observe(document.body);
+    return () => {
+      window.removeEventListener('resize', measure);
+      observer.disconnect();
+    };
+  }, []);
+  return { ref, height };
+}
+
 export function HeightComparatorScreen({ cloud, userId, projectId, access }: TabScreenProps) {
   const { t } = useTranslation();
   const characters = useComparator((s) => s.characters);
@@ -88,6 +113,7 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
   const [failure, setFailure] = useState<Failure>(null);
   // Readers look at the figures; the cloud would refuse their changes anyway.
   const readOnly = access === 'viewer';
+  const fill = useFillWindow();
 
   useEffect(() => {
     setHidden({});
@@ -150,7 +176,12 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
     : '';
 
   return (
-    <section className="hc-root" data-tab-panel="heightComparator">
+    <section
+      className="hc-root"
+      data-tab-panel="heightComparator"
+      ref={fill.ref}
+      style={fill.height === null ? undefined : { height: fill.height }}
+    >
       <aside className="hc-side">
         <h2 className="hc-title">{t('height_comparator.title')}</h2>
         <p className="hc-subtitle">{t('height_comparator.subtitle')}</p>
