@@ -22,6 +22,8 @@ export interface AccountPaneProps {
   projectId?: string | null;
   /** The writer only reads the open project, so its statistics are not theirs to see. */
   isReader?: boolean;
+  /** Told when the writing dashboard opens or closes over the panel (it takes Escape then). */
+  onOverlayChange?(open: boolean): void;
   /** Signs out; resolves false when it failed and the panel should stay. */
   onSignOut(): Promise<boolean>;
 }
@@ -73,11 +75,19 @@ export function AccountPane({
   userId = null,
   projectId = null,
   isReader = false,
+  onOverlayChange,
   onSignOut,
 }: AccountPaneProps) {
   const { t } = useTranslation();
   const [statsOpen, setStatsOpen] = useState(false);
   const statsBlocked = projectId === null || isReader;
+  const statsShown = statsOpen && !statsBlocked;
+
+  useEffect(() => {
+    onOverlayChange?.(statsShown);
+  }, [statsShown, onOverlayChange]);
+  // Leaving the tab with the dashboard open must not leave the panel deaf to Escape.
+  useEffect(() => () => onOverlayChange?.(false), [onOverlayChange]);
   const [email, setEmail] = useState(initialEmail);
   const [username, setUsername] = useState<unknown>(null);
   const [avatarUrl, setAvatarUrl] = useState<string | null>(null);
@@ -237,7 +247,7 @@ export function AccountPane({
           <p className="settings-hint">{t('settings.user.writing_panel_hint_reader')}</p>
         ) : null}
       </div>
-      {statsOpen && !statsBlocked && projectId !== null ? (
+      {statsShown && projectId !== null ? (
         <Suspense fallback={null}>
           <WritingDashboard
             cloud={cloud}

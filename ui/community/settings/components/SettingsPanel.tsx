@@ -222,6 +222,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
                 userId={props.userId}
                 projectId={props.projectId}
                 isReader={props.isReader}
+                onOverlayChange={setOverlayOpen}
                 onSignOut={signOut}
               />
             ) : null}

@@ -24,6 +24,8 @@ export interface GrowthChartProps {
 export function GrowthChart({ series, bounds, from, to, locale, onFrom, onTo }: GrowthChartProps) {
   const { t } = useTranslation();
   const numbers = new Intl.NumberFormat(locale);
+  // The axis is narrow; a year of writing reaches six figures, so ticks are written short.
+  const ticks = new Intl.NumberFormat(locale, { notation: 'compact', maximumFractionDigits: 1 });
   const points = pointsBetween(series, from, to);
   return (
     <div className="stats-growth">
@@ -65,7 +67,7 @@ export function GrowthChart({ series, bounds, from, to, locale, onFrom, onTo }: 
               />
               <YAxis
                 width={48}
-                tickFormatter={(n: number) => numbers.format(n)}
+                tickFormatter={(n: number) => ticks.format(n)}
                 tick={{ fill: 'var(--text-muted)', fontSize: 12 }}
                 stroke="var(--border-soft)"
               />
