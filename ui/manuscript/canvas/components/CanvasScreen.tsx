@@ -3,12 +3,13 @@
  * project and writer, tells it what the rest of the app knows (access, the
  * event, the catalogue), and renders what the controller holds.
  */
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TabScreenProps } from '../../../foundation/workspace';
 import { textService } from '../../../foundation/i18n';
 import { useEventContext, useProjectAccess, type AccessLevel } from '../../../community/access';
 import { useProjectCatalogue } from '../../../community/dashboard';
+import { importTickOf, useChapterImportTick } from '../../records';
 import { eventChapterLimit, eventWordCap } from '../eventLimits';
 import { canvasEditable, isEventStatusEnded, mayCreateFirstChapter } from '../rules';
 import {
@@ -76,6 +77,20 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   useEffect(() => {
     controller?.setFacts(facts);
   }, [controller, facts]);
+
+  // Chapters imported from a document arrive behind the canvas's back. Only
+  // an import made while this controller lives reloads: a new controller
+  // loads everything anyway.
+  const importTick = useChapterImportTick((s) => importTickOf(s, projectId));
+  const seenTick = useRef<{ controller: CanvasController; tick: number } | null>(null);
+  useEffect(() => {
+    if (!controller) return;
+    const seen = seenTick.current;
+    seenTick.current = { controller, tick: importTick };
+    if (seen?.controller === controller && importTick > seen.tick) {
+      void controller.reloadAfterImport();
+    }
+  }, [controller, importTick]);
 
   if (!controller) {
     return (

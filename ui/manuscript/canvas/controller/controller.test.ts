@@ -223,6 +223,26 @@ describe('loading', () => {
   });
 });
 
+describe('chapters imported behind the canvas', () => {
+  it('are listed after the open chapter is saved, which stays open in a rebuilt editor', async () => {
+    const { controller, cloud, state } = open();
+    controller.setFacts(FACTS);
+    await settle();
+    await controller.selectChapter('c2');
+    controller.editorChanged(change('<h1>Two</h1><p>typed before the import</p>'));
+    cloud.rows.set('c3', row('c3', 'Imported', '<p>from a document</p>', 2));
+    const remount = state().remount;
+    const reloading = controller.reloadAfterImport();
+    await settle();
+    cloud.updates[0]!.resolve({});
+    await reloading;
+    expect(state().chapters.map((c) => c.id)).toEqual(['c1', 'c2', 'c3']);
+    expect(state().openId).toBe('c2');
+    expect(state().shownHtml).toBe('<h1>Two</h1><p>typed before the import</p>');
+    expect(state().remount).toBeGreaterThan(remount);
+  });
+});
+
 describe('switching chapters', () => {
   async function typedInFirst() {
     const opened = open();

@@ -141,6 +141,11 @@ export interface CanvasController {
   readonly inputGuard: InputGuard;
   /** The screen's facts changed; the first call starts loading. */
   setFacts(facts: CanvasFacts): void;
+  /**
+   * Chapters were imported behind the canvas's back: the list is read again,
+   * the open chapter kept when it is still there, and its editor rebuilt.
+   */
+  reloadAfterImport(): Promise<void>;
   attachEditor(editor: Editor | null): void;
   editorChanged(change: EditorChange): void;
   selectChapter(id: string): Promise<void>;
@@ -533,6 +538,25 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         facts.catalogueKey !== before.catalogueKey
       ) {
         void load(false);
+      }
+    },
+
+    async reloadAfterImport() {
+      // The open chapter's pending text goes first, so the list read next holds it.
+      await saver.flush(LEAVE_FLUSH_MS);
+      if (disposed) return;
+      try {
+        const answer = await fetchProjectChapters(cloud, projectId);
+        if (disposed) return;
+        if (answer.error) {
+          console.error('[canvas] no se pudieron recargar los capítulos:', answer.error.message);
+          return;
+        }
+        setChapters(answer.data);
+        const openId = get().openId;
+        openChapter(answer.data.find((c) => c.id === openId) ?? answer.data[0] ?? null);
+      } catch (error) {
+        console.error('[canvas] error inesperado al recargar los capítulos:', error);
       }
     },
 
