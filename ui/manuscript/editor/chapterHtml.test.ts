@@ -72,6 +72,22 @@ describe('titleFromContent', () => {
   });
 });
 
+describe('titleFromContent keeps a title a chapter row can hold', () => {
+  const long = 'x'.repeat(600);
+  const astral = '𝔸'.repeat(501);
+  it.each([
+    ['600 characters are cut to 500', `<h1>${long}</h1><p>x</p>`, 'x'.repeat(500)],
+    ['exactly 500 stay whole', `<h1>${'y'.repeat(500)}</h1>`, 'y'.repeat(500)],
+    ['letters outside the basic plane are never split', `<h1>${astral}</h1>`, '𝔸'.repeat(500)],
+  ])('%s', (_, content, expected) => {
+    expect(titleFromContent(content)).toBe(expected);
+  });
+
+  it('leaves the heading in the document untouched', () => {
+    expect(withTitleHeading('<p>a</p>', long)).toBe(`<h1>${long}</h1><p>a</p>`);
+  });
+});
+
 describe('withTitleHeading on text the editor has just written', () => {
   const editors: Editor[] = [];
   afterEach(() => {

@@ -4,6 +4,7 @@
 // parse with the page's own DOM parser into an inert document, so nothing in
 // a chapter's HTML runs while these rules look at it.
 
+import { clampChapterTitle } from '../records';
 import { isRecentEditorHtml } from './documentHtml';
 
 const EMPTY_DOCUMENT = '<p></p>';
@@ -110,8 +111,16 @@ const OPENS_WITH_TITLE = /^<h1[\s>]/i;
 const OPENS_WITH_OTHER_BLOCK = /^<(p|h[2-6]|ul|ol|blockquote|pre|hr)[\s>/]/i;
 const TITLE_END = /<\/h1\s*>/i;
 
-/** The title written by a leading `h1`, or empty text (which keeps the stored title). */
+/**
+ * The title written by a leading `h1`, or empty text (which keeps the stored
+ * title). Cut to the length a chapter row keeps, so a heading of any length
+ * still saves; the heading itself keeps every character.
+ */
 export function titleFromContent(content: string): string {
+  return clampChapterTitle(headingTitle(content));
+}
+
+function headingTitle(content: string): string {
   const trimmed = content.trim();
   if (OPENS_WITH_OTHER_BLOCK.test(trimmed)) return '';
   if (OPENS_WITH_TITLE.test(trimmed)) {

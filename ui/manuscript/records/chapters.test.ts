@@ -121,6 +121,43 @@ describe('chapter requests', () => {
       },
     ],
     [
+      'a derived title longer than a row keeps is cut to 500 characters',
+      (c) => saveChapterContent(c, 'c1', '<h1>…</h1>', 'L'.repeat(600)),
+      {
+        ...base,
+        table: 'chapters',
+        action: 'update',
+        returning: 'id',
+        single: 'single',
+        values: { content: '<h1>…</h1>', title: 'L'.repeat(500) },
+        filters: [{ op: 'eq', column: 'id', value: 'c1' }],
+      },
+    ],
+    [
+      'creating chapters cuts each title to 500 characters',
+      (c) => createChapters(c, [{ ...newChapter, title: 'T'.repeat(501) }]),
+      {
+        ...base,
+        table: 'chapters',
+        action: 'insert',
+        values: [{ ...newChapter, title: 'T'.repeat(500) }],
+        returning: '*',
+      },
+    ],
+    [
+      'a rename longer than a row keeps is cut to 500 characters',
+      (c) => renameChapter(c, 'c1', 'R'.repeat(700)),
+      {
+        ...base,
+        table: 'chapters',
+        action: 'update',
+        returning: 'id',
+        single: 'single',
+        values: { title: 'R'.repeat(500) },
+        filters: [{ op: 'eq', column: 'id', value: 'c1' }],
+      },
+    ],
+    [
       'rename',
       (c) => renameChapter(c, 'c1', 'New name'),
       {

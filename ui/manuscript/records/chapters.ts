@@ -27,6 +27,22 @@ import {
 
 const TABLE = 'chapters';
 
+/**
+ * The longest title a chapter row keeps. A heading can be any length (an
+ * imported paragraph, a pasted block), but a title is a name shown in lists
+ * and file names; a save must never fail or grow without bound because of it.
+ */
+export const MAX_CHAPTER_TITLE_LENGTH = 500;
+
+/**
+ * A title as it is stored: at most 500 characters, cut on a character
+ * boundary so a letter outside the basic plane is never split in half.
+ */
+export function clampChapterTitle(title: string): string {
+  if (title.length <= MAX_CHAPTER_TITLE_LENGTH) return title;
+  return Array.from(title).slice(0, MAX_CHAPTER_TITLE_LENGTH).join('');
+}
+
 export function isChapterStatus(value: unknown): value is ChapterStatus {
   return typeof value === 'string' && (CHAPTER_STATUSES as readonly string[]).includes(value);
 }
@@ -111,7 +127,7 @@ export async function createChapters(
 function newChapterRow(chapter: NewChapter): NewChapter {
   return {
     project_id: chapter.project_id,
-    title: chapter.title,
+    title: clampChapterTitle(chapter.title),
     content: chapter.content,
     order_index: chapter.order_index,
     user_id: chapter.user_id,
@@ -156,7 +172,9 @@ export async function saveChapterContent(
   derivedTitle?: string | null,
 ): Promise<RecordsResult<null>> {
   const values: { content: string; title?: string } = { content };
-  if (typeof derivedTitle === 'string' && derivedTitle.trim() !== '') values.title = derivedTitle;
+  if (typeof derivedTitle === 'string' && derivedTitle.trim() !== '') {
+    values.title = clampChapterTitle(derivedTitle);
+  }
   return updatedOne(
     await client.from(TABLE).update(values).eq('id', chapterId).select('id').single(),
   );
@@ -168,7 +186,12 @@ export async function renameChapter(
   title: string,
 ): Promise<RecordsResult<null>> {
   return updatedOne(
-    await client.from(TABLE).update({ title }).eq('id', chapterId).select('id').single(),
+    await client
+      .from(TABLE)
+      .update({ title: clampChapterTitle(title) })
+      .eq('id', chapterId)
+      .select('id')
+      .single(),
   );
 }
 

@@ -44,6 +44,8 @@ export {
 
 export {
   appendedPositions,
+  clampChapterTitle,
+  MAX_CHAPTER_TITLE_LENGTH,
   createChapter,
   createChapters,
   deleteChapter,
