@@ -8,6 +8,7 @@ import { useEventContext, useProjectAccess } from '../../community/access';
 import { useProjectCatalogue } from '../../community/dashboard';
 import { clearDiscordActivity } from '../discord';
 import { invokeHost, isInsideHost } from '../host';
+import { usePomodoro } from '../../focus/pomodoro';
 
 /** Nobody is signed in: the desktop window shows the default icon again. */
 function restoreDefaultAppIcon(): void {
@@ -33,6 +34,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'project catalogue', run: () => useProjectCatalogue.getState().reset() },
   { name: 'application icon', run: restoreDefaultAppIcon },
   { name: 'discord activity', run: () => void clearDiscordActivity() },
+  { name: 'pomodoro timer', run: () => usePomodoro.getState().resetStore() },
 ];
 
 /** Runs every step; returns the names of the steps that failed. */

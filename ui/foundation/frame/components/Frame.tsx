@@ -14,6 +14,7 @@ import {
   isWorkspacePath,
 } from '../../route-memory';
 import { useDiscordPresence } from '../../discord';
+import { useTimerSession } from '../../../focus/pomodoro';
 import { isInsideHost } from '../../host';
 import { returnToProject, startSessionGate, type Navigator } from '../authEvents';
 import { useFrame } from '../store';
@@ -53,6 +54,7 @@ export function Frame({ cloud }: { cloud: SupabaseClient }) {
 
   useEffect(() => startSessionGate(cloud, nav), [cloud, nav]);
   useDiscordPresence(userId !== null && !recovering, location.pathname);
+  useTimerSession(cloud, recovering ? null : userId);
 
   // Per-writer services: made when a writer appears, torn down when they change or leave.
   useEffect(() => {

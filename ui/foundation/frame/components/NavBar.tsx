@@ -11,6 +11,7 @@ import { flushAllChapterSavers } from '../../../manuscript/saving';
 import { flushWordLogging } from '../../../manuscript/sessions';
 import type { TabDefinition, TabId } from '../tabs';
 import { NavIcon } from './icons';
+import { PomodoroTabMark } from '../../../focus/pomodoro';
 
 export type NavPlacement = 'bar' | 'rail' | 'island';
 
@@ -78,6 +79,7 @@ export function NavBar(props: NavBarProps) {
                   onClick={() => props.onSelectTab(tab.id)}
                 >
                   <NavIcon name={tab.id} />
+                  {tab.id === 'pomodoro' ? <PomodoroTabMark /> : null}
                   <span className={labelClass}>{t(tab.labelKey)}</span>
                 </button>
               );

@@ -12,6 +12,7 @@ import { useChromeLayout } from '../../appearance';
 import { BrandLogo } from '../../auth/components/BrandLogo';
 import { projectIdFromPath } from '../../route-memory';
 import { WorkspaceScreen } from '../../workspace/components/WorkspaceScreen';
+import { PomodoroBarIndicators } from '../../../focus/pomodoro';
 import { useFrame } from '../store';
 import { useWorkspaceChrome } from '../useWorkspaceChrome';
 import { NavBar, type NavPlacement } from './NavBar';
@@ -60,7 +61,15 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
       socialBadge={false}
     />
   );
-  const badge = inWorkspace ? <RoleBadge access={chrome.access} /> : null;
+  const badge = (
+    <>
+      {inWorkspace ? <RoleBadge access={chrome.access} /> : null}
+      <PomodoroBarIndicators
+        inWorkspace={inWorkspace}
+        pomodoroTabActive={inWorkspace && chrome.activeTab === 'pomodoro'}
+      />
+    </>
+  );
   const collapse = (
     <button
       type="button"

@@ -9,6 +9,7 @@ import { useWorkspaceGate } from '../useWorkspaceGate';
 import { CanvasScreen } from '../../../manuscript/canvas';
 import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
 import { NameGeneratorScreen } from '../../../worldbuilding/names';
+import { PomodoroScreen } from '../../../focus/pomodoro';
 import './workspace.css';
 
 export interface TabScreenProps {
@@ -29,6 +30,7 @@ export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> 
   canvas: CanvasScreen,
   heightComparator: HeightComparatorScreen,
   nameGenerator: NameGeneratorScreen,
+  pomodoro: PomodoroScreen,
 };
 
 function PendingTab({ tab }: { tab: TabId }) {

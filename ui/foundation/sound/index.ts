@@ -1,0 +1,2 @@
+/** Sounds the interface makes. */
+export { playChime } from './chime';
