@@ -3,7 +3,6 @@
 // writer; the first modes are made once even when screens ask together; a
 // new order is applied whole or not at all.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { SupabaseClient } from '@supabase/supabase-js';
 import { startCloud } from '../harness/cloud';
 import {
   insertMode,

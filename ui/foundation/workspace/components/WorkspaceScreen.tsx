@@ -10,6 +10,7 @@ import { CanvasScreen } from '../../../manuscript/canvas';
 import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
 import { NameGeneratorScreen } from '../../../worldbuilding/names';
 import { PomodoroScreen } from '../../../focus/pomodoro';
+import { MusicProvider, MusicScreen } from '../../../focus/music';
 import './workspace.css';
 
 export interface TabScreenProps {
@@ -31,6 +32,7 @@ export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> 
   heightComparator: HeightComparatorScreen,
   nameGenerator: NameGeneratorScreen,
   pomodoro: PomodoroScreen,
+  music: MusicScreen,
 };
 
 function PendingTab({ tab }: { tab: TabId }) {
@@ -62,19 +64,21 @@ export function WorkspaceScreen(props: {
   if (status !== 'ok') return <div className="workspace-opening">{t('frame.opening_project')}</div>;
   const Screen = TAB_SCREENS[props.activeTab];
   return (
-    <div className="project-workspace-root" data-project-id={id}>
-      {Screen ? (
-        <Screen
-          cloud={props.cloud}
-          userId={props.userId}
-          projectId={id}
-          access={props.access}
-          wikiReadOnly={readOnly}
-          blueprintReadOnly={readOnly}
-        />
-      ) : (
-        <PendingTab tab={props.activeTab} />
-      )}
-    </div>
+    <MusicProvider key={id} cloud={props.cloud}>
+      <div className="project-workspace-root" data-project-id={id}>
+        {Screen ? (
+          <Screen
+            cloud={props.cloud}
+            userId={props.userId}
+            projectId={id}
+            access={props.access}
+            wikiReadOnly={readOnly}
+            blueprintReadOnly={readOnly}
+          />
+        ) : (
+          <PendingTab tab={props.activeTab} />
+        )}
+      </div>
+    </MusicProvider>
   );
 }
