@@ -98,7 +98,8 @@ function CreateDialog(props: {
           <label className="music-label">
             {t('music_player.label_url')}
             <input
-              type="url"
+              type="text"
+              inputMode="url"
               className="music-input"
               value={link}
               placeholder={t('music_player.url_ph')}
@@ -157,7 +158,8 @@ function AddTrackRow({ cloud, playlist }: { cloud: TabScreenProps['cloud']; play
       <label className="music-label">
         {t('music_player.custom_add_track_label')}
         <input
-          type="url"
+          type="text"
+          inputMode="url"
           className="music-input"
           value={link}
           placeholder={t('music_player.custom_add_track_placeholder')}
