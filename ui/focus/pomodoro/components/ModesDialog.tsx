@@ -16,8 +16,8 @@ import {
 } from '../rules';
 import { usePomodoro } from '../store';
 
-const DIALOG_Z = 10050;
-const CONFIRM_Z = 10060;
+const DIALOG_Z = 120000;
+const CONFIRM_Z = 120010;
 
 interface Draft {
   name: string;
