@@ -68,16 +68,20 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('settings panel', () => {
-  it.each([
-    ['dashboard', { projectId: null }],
-    ['reader of a project', { projectId: 'p1', isReader: true }],
-    ['owner of a project', { projectId: 'p1', ownsProject: true }],
-  ])('on the %s it offers the carried panes and opens on General Preferences', (_n, props) => {
+  const carried = ['General Preferences', 'Roadmap', 'Account', 'Privacy', 'Contact'];
+  it.each<[string, Partial<SettingsPanelProps>, string[], string]>([
+    ['dashboard', { projectId: null }, carried, 'General Preferences'],
+    ['reader of a project', { projectId: 'p1', isReader: true }, carried, 'General Preferences'],
+    [
+      'owner of a project',
+      { projectId: 'p1', ownsProject: true },
+      ['Manuscript', ...carried],
+      'Manuscript',
+    ],
+  ])('on the %s it offers the carried panes', (_n, props, tabs, opensOn) => {
     renderPanel(props);
-    expect(tabLabels()).toEqual(['General Preferences', 'Roadmap', 'Account', 'Privacy', 'Contact']);
-    expect(
-      screen.getByRole('tab', { name: 'General Preferences' }).getAttribute('aria-selected'),
-    ).toBe('true');
+    expect(tabLabels()).toEqual(tabs);
+    expect(screen.getByRole('tab', { name: opensOn }).getAttribute('aria-selected')).toBe('true');
     expect(screen.getByRole('heading', { name: 'Project Settings' })).toBeTruthy();
   });
 

@@ -15,6 +15,7 @@ import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } fro
 import { AccountPane } from './AccountPane';
 import { ContactPane } from './ContactPane';
 import { GeneralPane } from './GeneralPane';
+import { ManuscriptPane, type SettingsLoad } from './ManuscriptPane';
 import { PrivacyPane } from './PrivacyPane';
 import { RoadmapPane } from './RoadmapPane';
 import { usePanelDrag } from './usePanelDrag';
@@ -24,6 +25,7 @@ import '../settings.css';
 
 /** Panes carried by this build; the others are hosted once they exist. */
 export const AVAILABLE_PANES: readonly SettingsTabId[] = [
+  'exportar',
   'preferencias',
   'roadmap',
   'usuario',
@@ -95,15 +97,25 @@ export function SettingsPanel(props: SettingsPanelProps) {
 
   // Inside a project the panel reads its manuscript settings afresh; the
   // Manuscript tab and the page behind both read them from the shared cache.
+  // A reload (after a format save or an import) bumps the counter; an answer
+  // for a project the panel no longer shows is dropped.
   const { projectId } = props;
+  const [settingsLoad, setSettingsLoad] = useState<SettingsLoad>('loading');
+  const [settingsReads, setSettingsReads] = useState(0);
   useEffect(() => {
     if (projectId === null) return;
     let live = true;
-    void publishProjectSettings(cloud, projectId, { isCurrent: () => live });
+    void publishProjectSettings(cloud, projectId, { isCurrent: () => live }).then((published) => {
+      if (!live) return;
+      // A read that was not published because the form changed meanwhile
+      // still leaves the form usable: the cache holds the newer entry.
+      setSettingsLoad((was) => (published || was === 'ready' ? 'ready' : 'failed'));
+    });
     return () => {
       live = false;
     };
-  }, [cloud, projectId]);
+  }, [cloud, projectId, settingsReads]);
+  const reloadSettings = useCallback(() => setSettingsReads((n) => n + 1), []);
 
   useEffect(() => {
     if (overlayOpen) return;
@@ -213,6 +225,15 @@ export function SettingsPanel(props: SettingsPanelProps) {
             role="tabpanel"
             aria-labelledby={active ? `settings-tab-${active}` : undefined}
           >
+            {active === 'exportar' ? (
+              <ManuscriptPane
+                cloud={cloud}
+                projectId={props.projectId}
+                userId={props.userId}
+                settingsLoad={settingsLoad}
+                reloadSettings={reloadSettings}
+              />
+            ) : null}
             {active === 'preferencias' ? <GeneralPane userId={props.userId} /> : null}
             {active === 'roadmap' ? <RoadmapPane onOverlayChange={setOverlayOpen} /> : null}
             {active === 'usuario' ? (

@@ -1,0 +1,2 @@
+// Bringing chapters in from a Word document.
+export { ImportDocxDialog, type ImportDocxDialogProps } from './components/ImportDocxDialog';
