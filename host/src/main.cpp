@@ -1,27 +1,85 @@
 // nerith-studio: the desktop host. Registers what the page may call, builds the application
 // context, opens the window and runs until the application ends.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "core/app_context.hpp"
+#include "core/cloud_keeper.hpp"
 #include "core/command_table.hpp"
 #include "core/data_dirs.hpp"
 #include "core/file_scope.hpp"
+#include "core/local_cloud.hpp"
 #include "core/own_commands.hpp"
 #include "core/stock_facilities.hpp"
 #include "discord/presence.hpp"
 #include "discord/worker.hpp"
 #include "platform/app_shell.hpp"
 
+// The build names where its own cloud and SQL are, for a host started from the build tree; an
+// installed host finds them beside itself instead.
+#ifndef NERITH_HOSTED_BACKEND
+#define NERITH_HOSTED_BACKEND 0
+#endif
+#ifndef NERITH_BUILD_CLOUD_PROGRAM
+#define NERITH_BUILD_CLOUD_PROGRAM ""
+#endif
+#ifndef NERITH_BUILD_SQL_DIR
+#define NERITH_BUILD_SQL_DIR ""
+#endif
+#ifndef NERITH_BUILD_MIGRATIONS_DIR
+#define NERITH_BUILD_MIGRATIONS_DIR ""
+#endif
+#ifndef NERITH_PG_BIN
+#define NERITH_PG_BIN "/usr/lib/postgresql/15/bin"
+#endif
+
 namespace {
 
 using namespace nerith::host;
 
 constexpr int k_context_failure_status = 101;
+// The first start makes the database, which on a slow disk takes a while.
+constexpr auto k_cloud_start_limit = std::chrono::seconds(180);
+
+std::filesystem::path this_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+/// Where the page's backend comes from. A build for a hosted project needs nothing from us;
+/// `./nerith run` and the tests start a cloud themselves and name its settings file; otherwise
+/// the app runs its own local cloud for as long as the window is open.
+page_backend choose_backend(std::unique_ptr<cloud_keeper>& keeper, const data_dirs& dirs) {
+  const char* external = std::getenv("NERITH_LOCAL_CLOUD_CONFIG");
+  if (NERITH_HOSTED_BACKEND || (external != nullptr && *external != '\0')) {
+    return {{}, [] { return local_cloud_script_from_env(); }};
+  }
+  auto layout =
+      find_cloud_layout(this_executable(), {NERITH_BUILD_CLOUD_PROGRAM, NERITH_BUILD_SQL_DIR,
+                                            NERITH_BUILD_MIGRATIONS_DIR, NERITH_PG_BIN});
+  if (!layout) {
+    const cloud_failure missing{"The local cloud is not installed", layout.error(), {}};
+    return {[missing]() -> result<unit, cloud_failure> { return fail(missing); },
+            [] { return local_cloud_script_from_json(""); }};
+  }
+  keeper = std::make_unique<cloud_keeper>(layout.value(), dirs.local_cloud);
+  cloud_keeper* k = keeper.get();
+  return {[k]() -> result<unit, cloud_failure> {
+            if (auto r = refuse_root(::geteuid()); !r) return r;
+            return k->start(k_cloud_start_limit);
+          },
+          [k] { return local_cloud_script_from_json(k->public_config()); }};
+}
 
 shell_options read_options(int argc, char** argv) {
   shell_options o;
@@ -44,12 +102,20 @@ shell_options read_options(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto shell = make_app_shell(argc, argv, read_options(argc, argv));
+  // Kept for a restart: GTK removes the arguments it understood from argv.
+  const std::vector<std::string> original_args(argv, argv + argc);
+  const data_dirs dirs = resolve_data_dirs();
+  shell_options options = read_options(argc, argv);
+  options.single_instance = std::getenv("NERITH_HOST_DATA_DIR") == nullptr;
+  auto shell = make_app_shell(argc, argv, std::move(options));
   if (!shell) {
     std::cerr << "nerith-studio: " << shell.error() << "\n";
     return 1;
   }
-  const data_dirs dirs = resolve_data_dirs();
+  if (shell.value()->hand_over_to_running_instance()) {
+    std::cerr << "nerith-studio: already running; its window was brought forward\n";
+    return 0;
+  }
   // The page's file operations start from this folder; without it the first write would fail.
   std::error_code ignored;
   std::filesystem::create_directories(dirs.files, ignored);
@@ -89,9 +155,27 @@ int main(int argc, char** argv) {
     return k_context_failure_status;
   }
 
-  auto status = shell.value()->run(ctx, commands, dirs);
+  std::unique_ptr<cloud_keeper> keeper;
+  page_backend backend = choose_backend(keeper, dirs);
+  auto status = shell.value()->run(ctx, commands, dirs, std::move(backend));
+  const bool relaunch = shell.value()->relaunch_requested();
+  // Nothing may outlive the window, and a relaunch needs the data folder free. (The
+  // application's name on the session bus goes with this process's connection at exec.)
+  if (keeper) keeper->stop();
+  keeper.reset();
   if (!status) {
     std::cerr << "nerith-studio: " << status.error() << "\n";
+    return 1;
+  }
+  if (relaunch) {
+    const auto self = this_executable();
+    std::vector<char*> args;
+    std::vector<std::string> copy = original_args;
+    copy[0] = self.string();
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execv(self.c_str(), args.data());
+    std::cerr << "nerith-studio: could not start again: " << std::strerror(errno) << "\n";
     return 1;
   }
   return status.value();

@@ -23,7 +23,12 @@ def main():
     host = sys.argv[1]
     port = free_port()
     data = tempfile.mkdtemp(prefix="nerith-automation-")
-    env = dict(os.environ, NERITH_HOST_DATA_DIR=data)
+    # A cloud of our own is not what this test is about: the host is told where one would be,
+    # so it does not start one.
+    cloud = os.path.join(data, "cloud.json")
+    with open(cloud, "w") as f:
+        json.dump({"url": "http://127.0.0.1:9", "anonKey": "automation"}, f)
+    env = dict(os.environ, NERITH_HOST_DATA_DIR=data, NERITH_LOCAL_CLOUD_CONFIG=cloud)
     driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

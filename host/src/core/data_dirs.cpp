@@ -14,6 +14,7 @@ std::filesystem::path env_path(const char* name) {
 
 data_dirs resolve_data_dirs() {
   std::filesystem::path root = env_path("NERITH_HOST_DATA_DIR");
+  std::filesystem::path local_cloud = root.empty() ? root : root / "local-cloud";
   if (root.empty()) {
     std::filesystem::path base = env_path("XDG_DATA_HOME");
     if (base.empty()) {
@@ -21,9 +22,10 @@ data_dirs resolve_data_dirs() {
       base = (home.empty() ? std::filesystem::temp_directory_path() : home) / ".local" / "share";
     }
     root = base / "nerith-studio" / "host";
+    local_cloud = base / "nerith-studio";
   }
   root = root.lexically_normal();
-  return {root, root / "data", root / "cache", root / "files"};
+  return {root, root / "data", root / "cache", root / "files", local_cloud.lexically_normal()};
 }
 
 }  // namespace nerith::host

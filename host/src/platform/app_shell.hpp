@@ -1,10 +1,12 @@
 #pragma once
 // The window, web view and event loop, in toolkit-free terms: main() builds the command table
 // and the context, then hands both to the platform's shell.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/app_context.hpp"
+#include "core/cloud_keeper.hpp"
 #include "core/command_table.hpp"
 #include "core/data_dirs.hpp"
 #include "platform/desktop_services.hpp"
@@ -17,6 +19,19 @@ struct shell_options {
   std::string self_test_script;  // test only: a script run in the page, whose verdict ends the run
   std::string self_test_hold_file;  // test only: after the verdict, wait for this file to exist
   int self_test_timeout_s = 60;
+  /// One window per data folder: a test that gives each launch its own folder runs them side
+  /// by side, so only the writer's default folder is claimed desktop-wide.
+  bool single_instance = true;
+};
+
+/// What the page talks to, and what has to happen before it can load.
+struct page_backend {
+  /// Runs on a worker thread while the window shows that the app is starting (the local cloud
+  /// coming up); empty: the page loads at once. A failure replaces the page with a screen that
+  /// names it.
+  std::function<result<unit, cloud_failure>()> prepare;
+  /// The text of /local-cloud.js, asked for on every load of the page.
+  std::function<std::string()> page_script;
 };
 
 class app_shell {
@@ -30,7 +45,16 @@ class app_shell {
   /// until the application ends. Returns the process's exit status; a failure to build the
   /// application is an error naming the step.
   virtual result<int> run(const app_context& ctx, const command_table& commands,
-                          const data_dirs& dirs) = 0;
+                          const data_dirs& dirs, page_backend backend) = 0;
+
+  /// Claims the application's identity on the desktop. If another instance already holds it,
+  /// that one is asked to bring its window forward and this returns true: the caller leaves
+  /// without starting anything.
+  virtual bool hand_over_to_running_instance() = 0;
+
+  /// Whether the page asked for a restart; the caller starts the executable again once
+  /// everything this run started is stopped.
+  virtual bool relaunch_requested() const = 0;
 };
 
 /// Initialises the toolkit; fails when no display can be opened.

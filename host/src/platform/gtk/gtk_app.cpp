@@ -2,17 +2,21 @@
 // the bridge that carries the page's host calls to the command table, and the event loop.
 #include "gtk_app.hpp"
 
+#include <glib-unix.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/asset_table.hpp"
 #include "core/brotli_codec.hpp"
-#include "core/local_cloud.hpp"
 #include "core/page_scripts.hpp"
+#include "core/status_pages.hpp"
 
 namespace nerith::host {
 namespace {
@@ -82,8 +86,14 @@ class gtk_shell final : public app_shell {
 
   desktop_services& desktop() override { return m_desktop; }
 
-  result<int> run(const app_context& ctx, const command_table& commands,
-                  const data_dirs& dirs) override;
+  ~gtk_shell() override {
+    if (m_application) g_signal_handlers_disconnect_by_data(m_application.get(), this);
+  }
+
+  result<int> run(const app_context& ctx, const command_table& commands, const data_dirs& dirs,
+                  page_backend backend) override;
+  bool hand_over_to_running_instance() override;
+  bool relaunch_requested() const override { return m_desktop.relaunch_requested(); }
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -100,6 +110,8 @@ class gtk_shell final : public app_shell {
                                     gpointer self);
 
   result<unit> build_view(const data_dirs& dirs);
+  void load_start_page();
+  void show_failure(const cloud_failure& failure);
   void emit_to_page(const std::string& event, const std::string& payload_json);
   void finish_self_test(int code, const std::string& detail);
 
@@ -108,6 +120,7 @@ class gtk_shell final : public app_shell {
   const app_context* m_ctx = nullptr;
   const command_table* m_commands = nullptr;
   std::unique_ptr<asset_server> m_server;
+  g_object_ptr<GApplication> m_application;
   g_object_ptr<WebKitWebContext> m_web_context;
   g_object_ptr<WebKitUserContentManager> m_content;
   WebKitWebView* m_view = nullptr;  // owned by the window
@@ -444,21 +457,98 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
   return unit{};
 }
 
+bool gtk_shell::hand_over_to_running_instance() {
+  // The desktop's session bus knows which process holds the application's name; a second
+  // launch from the menu finds the first there and asks it to come forward. Without a session
+  // bus GLib carries on as a lone instance, and the data folder's lock still keeps a second
+  // copy from starting another database on the same folder.
+  m_application.reset(g_application_new("com.nerith.studio", m_options.single_instance
+                                                                 ? G_APPLICATION_DEFAULT_FLAGS
+                                                                 : G_APPLICATION_NON_UNIQUE));
+  GError* raw = nullptr;
+  if (!g_application_register(m_application.get(), nullptr, &raw)) {
+    g_error_ptr error(raw);
+    std::cerr << "[host] running without the single-window check: "
+              << (error ? error->message : "unknown error") << "\n";
+    return false;
+  }
+  if (g_application_get_is_remote(m_application.get())) {
+    g_application_activate(m_application.get());
+    // The request goes out asynchronously; make sure it left before this process does.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(m_application.get())) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    return true;
+  }
+  g_signal_connect(m_application.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer p) {
+                     auto* self = static_cast<gtk_shell*>(p);
+                     if (self->m_window != nullptr) gtk_window_present(GTK_WINDOW(self->m_window));
+                   }),
+                   this);
+  return false;
+}
+
+void gtk_shell::load_start_page() {
+  if (m_view == nullptr || m_options.automation) return;
+  const std::string start = std::string(k_origin) + m_ctx->config.start_page;
+  webkit_web_view_load_uri(m_view, start.c_str());
+}
+
+void gtk_shell::show_failure(const cloud_failure& failure) {
+  std::cerr << "[host] " << failure.what << ": " << failure.detail << "\n";
+  if (!failure.log.empty()) std::cerr << "[host] log: " << failure.log.string() << "\n";
+  // Under automation the driver owns what the view shows.
+  if (m_view == nullptr || m_options.automation) return;
+  // Outside our origin and without the bridge: this screen can call nothing in the host.
+  const std::string html = failure_page_html(m_ctx->config.product_name, failure);
+  webkit_web_view_load_html(m_view, html.c_str(), "about:blank");
+}
+
 result<int> gtk_shell::run(const app_context& ctx, const command_table& commands,
-                           const data_dirs& dirs) {
+                           const data_dirs& dirs, page_backend backend) {
   m_ctx = &ctx;
   m_commands = &commands;
-  m_server =
-      std::make_unique<asset_server>(*ctx.assets, [] { return local_cloud_script_from_env(); });
+  auto page_script = backend.page_script;
+  m_server = std::make_unique<asset_server>(*ctx.assets, [page_script] { return page_script(); });
   if (auto built = build_view(dirs); !built)
     return fail("could not build the application: " + built.error());
 
+  // A desktop logout or a `kill` ends the loop like closing the window does, so the local
+  // cloud is stopped in order and local storage is flushed.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        sig,
+        +[](gpointer) -> gboolean {
+          if (gtk_main_level() > 0) gtk_main_quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+  }
+
   gtk_widget_show_all(m_window);
   gtk_widget_grab_focus(GTK_WIDGET(m_view));
-  // Under automation the driver navigates; a load of our own would race it.
-  if (!m_options.automation) {
-    const std::string start = std::string(k_origin) + ctx.config.start_page;
-    webkit_web_view_load_uri(m_view, start.c_str());
+  std::thread preparing;
+  if (backend.prepare) {
+    if (!m_options.automation) {
+      const std::string html = starting_page_html(ctx.config.product_name);
+      webkit_web_view_load_html(m_view, html.c_str(), "about:blank");
+    }
+    // The window is up at once; the interface loads when its backend answers.
+    preparing = std::thread([this, prepare = backend.prepare] {
+      auto ready = prepare();
+      std::optional<cloud_failure> failed;
+      if (!ready) failed = ready.error();
+      m_desktop.run_on_main_thread([this, failed] {
+        if (failed) {
+          show_failure(*failed);
+        } else {
+          load_start_page();
+        }
+      });
+    });
+  } else {
+    // Under automation the driver navigates; a load of our own would race it.
+    load_start_page();
   }
   if (!m_options.self_test_script.empty()) {
     g_timeout_add_seconds(
@@ -471,6 +561,9 @@ result<int> gtk_shell::run(const app_context& ctx, const command_table& commands
   }
   gtk_main();
   if (m_window != nullptr) gtk_widget_destroy(m_window);
+  // A window closed while the cloud was still starting: the start finishes (or gives up) and
+  // main() then stops whatever it started.
+  if (preparing.joinable()) preparing.join();
   return m_desktop.exit_code();
 }
 

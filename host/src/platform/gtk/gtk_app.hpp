@@ -23,6 +23,7 @@ class gtk_desktop final : public desktop_services {
   void on_configured() { m_pending_size.reset(); }
   void set_exit_code(int code) { m_exit_code = code; }
   int exit_code() const { return m_exit_code; }
+  bool relaunch_requested() const { return m_relaunch; }
   void set_argv(char** argv) { m_argv = argv; }
 
   bool is_maximized() override;
@@ -79,6 +80,7 @@ class gtk_desktop final : public desktop_services {
   bool m_minimized = false;
   std::optional<size_px> m_pending_size;  // window content asked for, not yet confirmed
   int m_exit_code = 0;
+  bool m_relaunch = false;
   char** m_argv = nullptr;
   g_object_ptr<SoupSession> m_http;
   std::function<void(const std::string&, const std::string&)> m_event_sink;

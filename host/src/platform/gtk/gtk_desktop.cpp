@@ -300,23 +300,14 @@ result<unit> gtk_desktop::open_with_system(const std::string& uri) {
 }
 
 result<unit> gtk_desktop::restart() {
-  // A fresh copy of this very executable with the same arguments; this one then leaves the event
-  // loop normally, so WebKit flushes local storage before the process ends.
+  // The new copy starts only after this one has left: it stops the local cloud it runs (a new
+  // copy would find the database folder still in use) and gives up the application's name on
+  // the desktop (a new copy would otherwise just bring this window forward and quit). main()
+  // starts it once everything is down; leaving the event loop normally also lets WebKit flush
+  // local storage.
   g_chars_ptr self(g_file_read_link("/proc/self/exe", nullptr));
   if (!self) return fail(std::string("cannot find this executable"));
-  std::vector<char*> args;
-  args.push_back(self.get());
-  for (char** a = m_argv != nullptr && m_argv[0] != nullptr ? m_argv + 1 : m_argv;
-       a != nullptr && *a != nullptr; ++a) {
-    args.push_back(*a);
-  }
-  args.push_back(nullptr);
-  GError* raw = nullptr;
-  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                     &raw)) {
-    g_error_ptr error(raw);
-    return fail(std::string(error ? error->message : "spawn failed"));
-  }
+  m_relaunch = true;
   exit(0);
   return unit{};
 }
