@@ -5,7 +5,7 @@
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { ARTIFACTS, startApp, type App } from './support/app';
 import { serviceClient } from './support/service';
 import {
@@ -191,10 +191,13 @@ describe('the writing canvas', () => {
     const page = app.page;
     await signInAndOpen(page, writer, projectId);
 
-    // The cloud refuses every chapter write from now on.
-    await page.route('**/rest/v1/chapters**', (route) =>
-      route.request().method() === 'PATCH' ? route.abort('failed') : route.continue(),
-    );
+    // The cloud refuses every chapter write until the chapter is open again.
+    // The switch lives in the test, not in an unroute: a write sent while the
+    // page unloads may reach the route only after an unroute and get through.
+    let refusing = true;
+    const refuse = (route: Route) =>
+      refusing && route.request().method() === 'PATCH' ? route.abort('failed') : route.continue();
+    await page.route('**/rest/v1/chapters**', refuse);
     await typeAtEnd(page, 'Words the cloud never saw');
     const toast = page.getByTestId('canvas-toast');
     // The cloud client answers a broken connection as an error, not an exception.
@@ -204,9 +207,10 @@ describe('the writing canvas', () => {
 
     // Leaving flushes once more, and that last try is refused as well.
     await page.goto('about:blank');
-    await page.unroute('**/rest/v1/chapters**');
     await page.goto(`${app.baseUrl}/project/${projectId}`);
     await openCanvas(page);
+    refusing = false;
+    expect((await storedContents(writer, projectId))[0]).not.toContain('Words the cloud never saw');
     const offer = page.getByTestId('recovery-offer');
     await offer.waitFor();
     await offer.getByRole('button', { name: 'Restore it' }).click();
@@ -218,6 +222,7 @@ describe('the writing canvas', () => {
     await page.reload();
     await openCanvas(page);
     expect(await page.getByTestId('recovery-offer').count()).toBe(0);
+    await page.unroute('**/rest/v1/chapters**', refuse);
   });
 
   it('text typed while the cloud is away is saved once it is back, without retyping', async () => {
