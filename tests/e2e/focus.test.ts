@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import {
   STANDIN_KEY,
   startVideoStandIn,
@@ -39,6 +40,7 @@ let app: App;
 let artifacts: string;
 let projectUrl: string;
 let writerId: string;
+let writerClient: SupabaseClient;
 
 beforeAll(async () => {
   standIn = await startVideoStandIn();
@@ -77,6 +79,7 @@ beforeAll(async () => {
   const projectId = await createProject(app.cloud, writer, 'Focus Book');
   // Two short modes of the writer's own, so an interval ends within the test.
   const client = await signedInClient(app.cloud, writer);
+  writerClient = client;
   const { error } = await client.from('pomodoro_modes').insert([
     {
       user_id: writerId,
@@ -127,6 +130,12 @@ async function still(page: Page, name: string) {
 }
 
 async function lookAs(page: Page, dark: boolean, language: 'en' | 'es') {
+  // The profile's language wins over this machine's at sign-in, so both change.
+  const { error } = await writerClient
+    .from('user_profiles')
+    .update({ app_language: language })
+    .eq('user_id', writerId);
+  if (error) throw new Error(error.message);
   await page.evaluate(
     ([d, l]) => {
       localStorage.setItem('nerith_theme', d ? 'dark' : 'light');
@@ -238,6 +247,10 @@ describe('how the tools look', () => {
         await lookAs(page, dark, language);
         await page.locator('[data-tab="pomodoro"]').click();
         await page.locator('[data-tab-panel="pomodoro"] .pomodoro-pill').first().waitFor();
+        // The clock shows dashes until the timer's state has arrived.
+        await expect
+          .poll(() => page.getByTestId('pomodoro-clock').textContent())
+          .toMatch(/^\d+:\d\d$/);
         await still(page, `focus-pomodoro-${tag}`);
         await page.locator('.pomodoro-config').click();
         await page.locator('.pomodoro-card').first().waitFor();
