@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TabScreenProps } from '../../../foundation/workspace/components/WorkspaceScreen';
+import { useFillWindow } from '../../../foundation/workspace/useFillWindow';
 import { useThemeStore } from '../../../foundation/theme';
 import { askNotificationPermission } from '../completion';
 import { formatClock, ringColor } from '../rules';
@@ -52,6 +53,7 @@ function ProgressRing() {
 
 export function PomodoroScreen({ cloud, userId }: TabScreenProps) {
   const { t } = useTranslation();
+  const fill = useFillWindow<HTMLElement>();
   const [dialogOpen, setDialogOpen] = useState(false);
   const modes = usePomodoro((s) => s.modes);
   const currentModeId = usePomodoro((s) => s.currentModeId);
@@ -77,7 +79,12 @@ export function PomodoroScreen({ cloud, userId }: TabScreenProps) {
   };
 
   return (
-    <section className="pomodoro-screen" data-tab-panel="pomodoro">
+    <section
+      className="pomodoro-screen"
+      data-tab-panel="pomodoro"
+      ref={fill.ref}
+      style={fill.style}
+    >
       <div className="pomodoro-column">
         {error ? <p className="pomodoro-error">{error}</p> : null}
         <div className="pomodoro-modes" role="group" aria-label={t('pomodoro.modes_aria')}>

@@ -5,6 +5,8 @@ import { cloudErrorText } from '../../../foundation/cloud/errorText';
 import { ConfirmDialog } from '../../../foundation/dialogs';
 import { LineIcon } from '../../../foundation/icons';
 import type { TabScreenProps } from '../../../foundation/workspace/components/WorkspaceScreen';
+// Straight from its file: the workspace's index holds this screen's own tab table.
+import { useFillWindow } from '../../../foundation/workspace/useFillWindow';
 import { clampHeight, MAX_HEIGHT_CM, MIN_HEIGHT_CM, stepZoom, ZOOM } from '../geometry';
 import { EMPTY_FORM, fieldsOf, formOf, useComparator, type ComparatorForm } from '../store';
 import type { ComparatorCharacter, ComparatorError } from '../types';
@@ -73,31 +75,6 @@ function SilhouetteMenu(props: {
   );
 }
 
-/**
- * Holds the tab to the window's height below wherever the top bar leaves it,
- * so the chart scrolls inside its own area and the ground line and the names
- * under it stay on screen.
- */
-function useFillWindow() {
-  const ref = useRef<HTMLElement>(null);
-  const [height, setHeight] = useState<number | null>(null);
-  useEffect(() => {
-    const measure = () => {
-      const top = ref.current?.getBoundingClientRect().top ?? 0;
-      setHeight(Math.max(360, window.innerHeight - Math.max(0, top)));
-    };
-    measure();
-    window.addEventListener('resize', measure);
-    const observer = new ResizeObserver(measure);
-    observer.observe(document.body);
-    return () => {
-      window.removeEventListener('resize', measure);
-      observer.disconnect();
-    };
-  }, []);
-  return { ref, height };
-}
-
 export function HeightComparatorScreen({ cloud, userId, projectId, access }: TabScreenProps) {
   const { t } = useTranslation();
   const characters = useComparator((s) => s.characters);
@@ -113,7 +90,7 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
   const [failure, setFailure] = useState<Failure>(null);
   // Readers look at the figures; the cloud would refuse their changes anyway.
   const readOnly = access === 'viewer';
-  const fill = useFillWindow();
+  const fill = useFillWindow<HTMLElement>();
 
   useEffect(() => {
     setHidden({});
@@ -180,7 +157,7 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
       className="hc-root"
       data-tab-panel="heightComparator"
       ref={fill.ref}
-      style={fill.height === null ? undefined : { height: fill.height }}
+      style={fill.style}
     >
       <aside className="hc-side">
         <h2 className="hc-title">{t('height_comparator.title')}</h2>
