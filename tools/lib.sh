@@ -204,6 +204,13 @@ nerith_test() {
   fi
 }
 
+# The installable app: `apt-get install ./build/package/nerith-studio_<version>_amd64.deb`.
+nerith_package() {
+  local deb
+  deb="$("$ROOT/tools/package.sh" "$ROOT" "$BUILD/native" "$BUILD/package")"
+  log "package: $deb"
+}
+
 nerith_bench() {
   local name="${1:-}"
   [ -n "$name" ] && [ -x "$ROOT/bench/$name/run.sh" ] || { log "benchmarks: $(ls "$ROOT/bench")"; return 2; }

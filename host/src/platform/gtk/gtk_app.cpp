@@ -572,6 +572,10 @@ result<int> gtk_shell::run(const app_context& ctx, const command_table& commands
 result<std::unique_ptr<app_shell>> make_app_shell(int& argc, char**& argv, shell_options options) {
   g_set_prgname("com.nerith.studio");
   if (!gtk_init_check(&argc, &argv)) return fail(std::string("cannot open the display"));
+  // The window's class is what a desktop matches against the installed menu entry
+  // (StartupWMClass); GDK would otherwise capitalise the first letter of the name. Set after
+  // the toolkit's start, which derives its own from the program name.
+  gdk_set_program_class("com.nerith.studio");
   std::unique_ptr<app_shell> shell = std::make_unique<gtk_shell>(std::move(options), argv);
   return shell;
 }
