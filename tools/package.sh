@@ -9,6 +9,9 @@
 # <prefix>/share), so the layout is the contract between this script and the host.
 # Depends: the shared libraries the two executables link (dpkg-shlibdeps) plus PostgreSQL 15's
 # server, which the host runs; so `apt-get install ./nerith-studio_<v>_amd64.deb` brings all of it.
+# Beside it goes the update package nerith-studio_<v>_linux-x86_64.tar.gz: the same files
+# below /usr (bin/, lib/nerith-studio/, share/nerith-studio/), which the updater puts in place
+# under an installed copy's own prefix. The release signs it and names it in the manifest.
 # Usage: package.sh <repo root> <native build dir> <output dir>; prints the package's path.
 set -euo pipefail
 
@@ -92,4 +95,7 @@ sed -e "s|@VERSION@|$version|" -e "s|@INSTALLED_SIZE@|$size_kb|" -e "s|@DEPENDS@
 mkdir -p "$out"
 deb="$out/nerith-studio_${version}_${arch}.deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+tar --owner=0 --group=0 --numeric-owner --sort=name -C "$stage/usr" \
+  -czf "$out/nerith-studio_${version}_linux-x86_64.tar.gz" \
+  bin/nerith-studio lib/nerith-studio/nerith-cloud share/nerith-studio
 echo "$deb"

@@ -230,12 +230,14 @@ void register_updater(command_table& table, const facility_context& ctx) {
                      });
   };
   const auto install = [&desktop](const std::string& package) -> call_result {
-    const fs::path target = desktop.executable_path();
-    if (target.empty()) return fail(std::string("cannot find this executable"));
-    auto executable = extract_update_executable(package, target.filename().string());
-    if (!executable) return fail(executable.error());
-    auto replaced = replace_executable(target, executable.value());
-    if (!replaced) return fail(replaced.error());
+    const fs::path self = desktop.executable_path();
+    if (self.empty()) return fail(std::string("cannot find this executable"));
+    auto prefix = installation_prefix(self);
+    if (!prefix) return fail(prefix.error());
+    auto files = read_update_layout(package);
+    if (!files) return fail(files.error());
+    auto installed = install_update_layout(prefix.value(), files.value());
+    if (!installed) return fail(installed.error());
     return json(nullptr);
   };
 

@@ -302,10 +302,13 @@ TEST_F(stock_facilities_test, an_update_installs_only_when_its_signature_holds) 
   signer stranger;
   m_config.update_endpoint = "https://updates.example/latest.json";
   m_config.update_public_key = release.public_key_file();
-  m_desktop.executable = (m_dir / "elsewhere" / "nerith-studio").string();
+  // An installed copy: <prefix>/bin/nerith-studio with its cloud beside it.
+  fs::create_directories(m_dir / "app" / "bin");
+  m_desktop.executable = (m_dir / "app" / "bin" / "nerith-studio").string();
   std::ofstream(m_desktop.executable) << "running build";
 
-  const std::string package = make_update_package({{"nerith-studio", "next build"}});
+  const std::string package = make_update_package(
+      {{"bin/nerith-studio", "next build"}, {"lib/nerith-studio/nerith-cloud", "next cloud"}});
   const auto manifest = [&](const std::string& signature) {
     return json{{"version", "0.3.11"},
                 {"platforms",
@@ -338,6 +341,7 @@ TEST_F(stock_facilities_test, an_update_installs_only_when_its_signature_holds) 
   const auto installed = call("updater:install", {{"rid", rid}});
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(read(m_desktop.executable), "next build");
+  EXPECT_EQ(read(m_dir / "app" / "lib" / "nerith-studio" / "nerith-cloud"), "next cloud");
   ASSERT_FALSE(m_desktop.events.empty());
   const auto& [name, last] = m_desktop.events.back();
   EXPECT_EQ(name, "update-progress");
