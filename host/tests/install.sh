@@ -5,8 +5,8 @@
 #   - the app makes its database and starts its cloud; the sign-in screen appears, a writer
 #     signs up and in (install_page.js, inside the window);
 #   - a second launch brings the first window forward and leaves: one window, one database;
-#   - the cloud is killed while the window is open: it comes back at the same address and a
-#     chapter is saved;
+#   - the cloud is killed while a chapter is open: words typed meanwhile reach the cloud once it
+#     is back at the same address;
 #   - after quitting, nothing of the writer's is left running.
 # Screenshots of the menu entry's icon and the first window are kept in the artifacts folder.
 # Whatever happens, the package, the user and their processes are removed at the end.
@@ -88,7 +88,7 @@ made_user=1
 # The writer's own scratch folder: what the session writes (its output, the screenshot).
 chown "$user:" "$home" "$work/run" "$work/s"
 chmod 700 "$home" "$work/run"
-marker="$home/.local/share/nerith-studio/host/files/signed-in"
+marker="$home/.local/share/nerith-studio/host/files/chapter-open"
 sed "s|@MARKER@|$marker|" "$root/host/tests/install_page.js" >"$work/s/page.js"
 chmod 644 "$work/s/page.js"
 
@@ -112,8 +112,8 @@ NERITH_HOST_SELF_TEST="$work/page.js" NERITH_HOST_SELF_TEST_HOLD="$work/hold" \
 first=$!
 signed_in_or_gone() { test -f "$marker" || ! kill -0 "$first" 2>/dev/null; }
 waited 3000 signed_in_or_gone
-test -f "$marker" || { say "FAIL the writer never got signed in"; exit 1; }
-say "signed in"
+test -f "$marker" || { say "FAIL the writer never got to the open chapter"; exit 1; }
+say "signed in, chapter open"
 
 nerith-studio >"$work/second.out" 2>&1
 rc=$?
@@ -132,7 +132,7 @@ grep -q '^self-test:' "$work/first.out" || { say "FAIL no verdict from the page"
 grep -q '^self-test: PASS' "$work/first.out" || { say "FAIL $(grep '^self-test:' "$work/first.out")"; exit 1; }
 new="$(cloud_pid)"
 [ -n "$new" ] && [ "$new" != "$old" ] || { say "FAIL the cloud was not started again ($old → $new)"; exit 1; }
-say "cloud restarted and a chapter saved"
+say "cloud restarted and the typed words saved: $(grep '^self-test:' "$work/first.out")"
 
 import -window root "$work/window.png"
 touch "$work/hold"

@@ -1,6 +1,7 @@
 // Runs inside the installed app's window (self-test hook). Checks the interface came up on the
-// cloud the app started for itself, signs a writer up and in through it, waits for the test to
-// kill that cloud, and saves a chapter once it is back. The verdict ends the run.
+// cloud the app started for itself, signs a writer up and in through it, opens a book, waits
+// for the test to kill that cloud, types into the chapter while it is gone, and finds the words
+// in the cloud once it is back. The verdict ends the run.
 const report = (pass, detail) =>
   window.webkit.messageHandlers.nerithSelfTest.postMessage({ pass, detail });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -66,27 +67,49 @@ async function alive(url) {
     ).json();
     if (!session.access_token) return report(false, 'no session: ' + JSON.stringify(session));
 
-    // Tell the test we are signed in (a file in the app's own folder), then watch the cloud go
-    // away and come back at the same address.
-    await window.__NERITH_HOST__.invoke('fs:write_file', { path: '@MARKER@', contents: [49] });
-    await until('the cloud to go away', async () => !(await alive(cloud.url)), 1800);
-    await until('the cloud to come back', () => alive(cloud.url), 1800);
-
+    // A book to write in, opened in the interface the way a writer opens it.
     const auth = { ...headers, Authorization: 'Bearer ' + session.access_token, Prefer: 'return=representation' };
     const project = await fetch(cloud.url + '/rest/v1/projects', {
-      method: 'POST', headers: auth, body: JSON.stringify({ title: 'After the crash' }),
+      method: 'POST', headers: auth, body: JSON.stringify({ title: 'Written through a crash' }),
     });
-    if (!project.ok) return report(false, 'project after restart: ' + project.status + ' ' + (await project.text()));
+    if (!project.ok) return report(false, 'project: ' + project.status + ' ' + (await project.text()));
     const [{ id }] = await project.json();
-    const words = '<p>The words typed before the cloud fell over.</p>';
-    const chapter = await fetch(cloud.url + '/rest/v1/chapters', {
-      method: 'POST', headers: auth, body: JSON.stringify({ project_id: id, title: 'One', content: words }),
-    });
-    if (!chapter.ok) return report(false, 'chapter after restart: ' + chapter.status + ' ' + (await chapter.text()));
-    const back = await (
-      await fetch(cloud.url + '/rest/v1/chapters?select=content&project_id=eq.' + id, { headers: auth })
-    ).json();
-    report(back.length === 1 && back[0].content === words, 'chapter read back: ' + JSON.stringify(back));
+    history.pushState({}, '', '/project/' + id);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+    await until('the writing canvas', () => document.querySelector('[data-testid="writing-canvas"][data-editable="true"]'));
+    const editor = await until('the editor', () => document.querySelector('.manuscript-text [contenteditable="true"], .manuscript-text[contenteditable="true"]'));
+    const chapters = async () => {
+      const r = await fetch(cloud.url + '/rest/v1/chapters?select=content&project_id=eq.' + id, { headers: auth });
+      return r.ok ? r.json() : null;
+    };
+    await until('the first chapter', async () => ((await chapters()) || []).length === 1);
+
+    // Tell the test we are ready (a file in the app's own folder) and wait for the cloud to go.
+    await window.__NERITH_HOST__.invoke('fs:write_file', { path: '@MARKER@', contents: [49] });
+    await until('the cloud to go away', async () => !(await alive(cloud.url)), 1800);
+
+    // Typed while nobody answers: the save fails, and the interface keeps the words and retries.
+    const words = 'Words typed while the cloud was down';
+    editor.focus();
+    const range = document.createRange();
+    range.selectNodeContents(editor);
+    range.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    document.execCommand('insertText', false, ' ' + words);
+    if (!editor.textContent.includes(words)) return report(false, 'the editor did not take the words');
+
+    await until('the cloud to come back', () => alive(cloud.url), 1800);
+    const saved = await until(
+      'the words in the cloud',
+      async () => ((await chapters()) || []).find((c) => c.content.includes(words)),
+      1800,
+    ).catch(() => null);
+    // The writer is still in the book: the outage cost neither the session nor the page.
+    const stillIn = Boolean(document.querySelector('.app-authenticated-shell')) &&
+      location.pathname === '/project/' + id;
+    report(Boolean(saved) && stillIn, 'chapter in the cloud: ' + JSON.stringify(saved || (await chapters())) +
+      ' | at ' + location.pathname + ', signed in: ' + stillIn);
   } catch (e) {
     report(false, String(e && e.stack ? e.stack : e));
   }
