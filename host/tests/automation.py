@@ -13,6 +13,13 @@ import time
 import urllib.request
 
 
+def expected_version():
+    """The release's version, kept in package.json alone."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    with open(os.path.join(root, "package.json")) as f:
+        return json.load(f)["version"]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -57,7 +64,7 @@ def main():
                      {"args": [], "script": "return document.title"})
         call("DELETE", f"/session/{session}")
         failures = []
-        if version != "0.3.10":
+        if version != expected_version():
             failures.append(f"bridge answered {version!r}")
         if title != "Nerith Studio":
             failures.append(f"page title {title!r}")

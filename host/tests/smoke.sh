@@ -11,6 +11,8 @@ set -euo pipefail
 
 host="$1"
 artifacts="$2"
+# The release's version is package.json's; the host must answer with the same.
+version="$(sed -n 's/^  "version": "\(.*\)",$/\1/p' "$(dirname "$0")/../../package.json")"
 
 if [ -z "${NERITH_SMOKE_DISPLAY:-}" ]; then
   # Always our own display, so a developer's session or a parallel test cannot interfere.
@@ -57,7 +59,7 @@ $prelude
     expect(document.title === "Nerith Studio", "page title: " + document.title);
     expect(location.href.startsWith("nerith://localhost/"), "origin: " + location.href);
     const version = await host.invoke("app:version");
-    expect(version === "0.3.10", "granted call answered: " + version);
+    expect(version === "$version", "granted call answered: " + version);
     const size = await host.invoke("window:inner_size");
     expect(size.width > 0 && size.height > 0, "window size: " + JSON.stringify(size));
     // Window sizes are the page's: the menu bar inside the window takes nothing from them.
