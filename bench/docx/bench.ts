@@ -247,6 +247,12 @@ async function main(): Promise<void> {
     await browser.context.addInitScript({ path: join(ROOT, 'bench/docx/probe.js') });
     const page = browser.context.pages()[0] ?? (await browser.context.newPage());
     page.on('dialog', (dialog) => void dialog.accept());
+    // A failure the page only logs (a worker that could not start, say) would
+    // otherwise change what is measured without a word.
+    page.on('console', (message) => {
+      if (message.type() === 'error') console.log(`page: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => console.log(`page: ${error.message}`));
     await openProject(page, served.url, projectId, email, password);
 
     console.log(

@@ -7,36 +7,25 @@ import type { Mark, Node as DocNode, Schema } from '@tiptap/pm/model';
 import { createDocument, getSchema } from '@tiptap/react';
 import { chapterExtensions, unwrapPages } from '../editor';
 import type { BodyContext } from './bodyContext';
+import {
+  BULLET_REFERENCE,
+  ORDERED_REFERENCE,
+  type ExportAlignment,
+  type ParagraphSpec,
+  type RunSpec,
+} from './specs';
 
-export const BULLET_REFERENCE = 'nerith-export-bullet';
-export const ORDERED_REFERENCE = 'nerith-export-ordered';
+export {
+  BULLET_REFERENCE,
+  ORDERED_REFERENCE,
+  type ExportAlignment,
+  type ParagraphSpec,
+  type RunSpec,
+} from './specs';
+
 export const CODE_FONT = 'Consolas';
 /** Lists deeper than this stay at the deepest level Word numbers. */
 export const MAX_LIST_LEVEL = 8;
-
-export type ExportAlignment = 'left' | 'center' | 'right' | 'both';
-
-export interface RunSpec {
-  text: string;
-  /** A hard line break; such a run carries no text. */
-  lineBreak?: true;
-  font: string;
-  halfPoints: number;
-  bold?: true;
-  italics?: true;
-  strike?: true;
-  underline?: true;
-}
-
-export interface ParagraphSpec {
-  kind: 'body' | 'heading' | 'rule' | 'code' | 'pageBreak';
-  /** Heading level 1–6, headings only. */
-  level?: number;
-  alignment?: ExportAlignment;
-  firstLineIndent?: number;
-  numbering?: { reference: string; level: number };
-  runs: RunSpec[];
-}
 
 interface ListContext {
   reference: string;

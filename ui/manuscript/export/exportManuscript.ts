@@ -1,7 +1,8 @@
 // Exporting a project as a Word document: the last typed words are saved
 // first, the chapters are read in order and converted one at a time (the
-// page gets a turn between chapters, so a long book never freezes it), and
-// the bytes go where the writer chooses, or to a download in a browser.
+// page gets a turn between chapters, so a long book never freezes it), the
+// package is built in a worker, and the bytes go where the writer chooses,
+// or to a download in a browser.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { saveFile, type SaveFileOutcome } from '../../foundation/host';
 import {
@@ -14,7 +15,8 @@ import { flushAllChapterSavers } from '../saving';
 import { chapterParagraphs, pageBreakParagraph, type ParagraphSpec } from './blocks';
 import { bodyContext, pageGeometry } from './bodyContext';
 import { manuscriptFileName } from './fileName';
-import { DOCX_MIME, manuscriptDocument, packDocument } from './pack';
+import { DOCX_MIME } from './pack';
+import { packOffThread } from './packOffThread';
 
 /** How far an export has come: chapters converted out of the total. */
 export interface ExportProgress {
@@ -52,7 +54,8 @@ export async function buildManuscript(
     onProgress?.({ done: index + 1, total: chapters.length });
     await nextTurn();
   }
-  return packDocument(manuscriptDocument(paragraphs, ctx, pageGeometry(settings)));
+  // The packing runs in one go; off the page's thread it cannot freeze it.
+  return packOffThread({ paragraphs, ctx, page: pageGeometry(settings) });
 }
 
 export interface ExportOptions {

@@ -27,7 +27,7 @@ import {
   type ExportAlignment,
   type ParagraphSpec,
   type RunSpec,
-} from './blocks';
+} from './specs';
 
 export const DOCX_MIME = 'application/vnd.openxmlformats-officedocument.wordprocessingml.document';
 
@@ -172,4 +172,16 @@ export function manuscriptDocument(
 /** The package's bytes, deflate-compressed. */
 export async function packDocument(doc: Document): Promise<Uint8Array> {
   return new Uint8Array(await Packer.toArrayBuffer(doc));
+}
+
+/** Everything the packer needs: plain data, so it can cross to a worker. */
+export interface PackRequest {
+  paragraphs: readonly ParagraphSpec[];
+  ctx: BodyContext;
+  page: PageGeometry;
+}
+
+/** The Word file's bytes for a request, built where this is called. */
+export function packManuscript(request: PackRequest): Promise<Uint8Array> {
+  return packDocument(manuscriptDocument(request.paragraphs, request.ctx, request.page));
 }
