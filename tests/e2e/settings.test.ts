@@ -116,7 +116,13 @@ describe('settings panel', () => {
     await signedIn(writer);
 
     await openSettings(page);
-    expect(await tabNames(page)).toEqual(['General Preferences', 'Roadmap', 'Account', 'Contact']);
+    expect(await tabNames(page)).toEqual([
+      'General Preferences',
+      'Roadmap',
+      'Account',
+      'Privacy',
+      'Contact',
+    ]);
     expect(await selectedTab(page)).toBe('General Preferences');
     await page.getByRole('heading', { name: 'Project Settings' }).waitFor();
 
@@ -142,9 +148,8 @@ describe('settings panel', () => {
     await page.goto(`${baseUrl}/project/${projectId}`);
     await page.locator('.project-workspace-root').waitFor();
     await openSettings(page);
-    // The manuscript pane is not part of this build, so the panel starts on
-    // the first pane it has.
-    expect(await selectedTab(page)).toBe('General Preferences');
+    // In a project the writer may edit, the panel opens on the manuscript.
+    expect(await selectedTab(page)).toBe('Manuscript');
     await panel(page).getByRole('tab', { name: 'Account' }).click();
     await panel(page).getByText(writer.username, { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Close settings' }).click();
@@ -208,6 +213,7 @@ describe('settings panel', () => {
       'Preferencias generales',
       'Hoja de ruta',
       'Cuenta',
+      'Privacidad',
       'Contacto',
     ]);
     await tour('es');
