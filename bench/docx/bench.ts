@@ -265,6 +265,17 @@ async function main(): Promise<void> {
     const appDocx = join(OUT, 'files/app.docx');
     await appExport(page, appDocx);
 
+    // BENCH_PROFILE=DIR keeps a CPU profile of one more export in the application.
+    const profileDir = process.env.BENCH_PROFILE;
+    if (profileDir) {
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.start');
+      await appExport(page, appDocx);
+      const { profile } = await cdp.send('Profiler.stop');
+      await writeFile(join(profileDir, 'export.cpuprofile'), JSON.stringify(profile));
+    }
+
     const exports = { app: [] as number[], pandoc: [] as number[], task: [] as number[] };
     const gaps: number[] = [];
     for (let i = 0; i < RUNS; i += 1) {
