@@ -42,7 +42,9 @@ cleanup() {
   local pid
   if [ -n "$made_user" ]; then
     for pid in $(user_pids); do kill -KILL "$pid" 2>/dev/null || true; done
-    userdel "$user" 2>/dev/null || true
+    # userdel refuses a user with a process still on its way out (the session bus, say).
+    for _ in $(seq 1 100); do [ -z "$(user_pids)" ] && break; sleep 0.1; done
+    userdel "$user" || echo "install test: could not remove the user $user" >&2
   fi
   [ -n "$installed" ] && dpkg -r nerith-studio >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -110,9 +112,12 @@ windows() { xwininfo -root -tree | grep -c '"Nerith Studio": ("com.nerith.studio
 NERITH_HOST_SELF_TEST="$work/page.js" NERITH_HOST_SELF_TEST_HOLD="$work/hold" \
   NERITH_HOST_SELF_TEST_TIMEOUT=400 nerith-studio >"$work/first.out" 2>&1 &
 first=$!
-signed_in_or_gone() { test -f "$marker" || ! kill -0 "$first" 2>/dev/null; }
+# Also stops at an early verdict: the page gave up before the chapter was open.
+signed_in_or_gone() {
+  test -f "$marker" || grep -q '^self-test:' "$work/first.out" || ! kill -0 "$first" 2>/dev/null
+}
 waited 3000 signed_in_or_gone
-test -f "$marker" || { say "FAIL the writer never got to the open chapter"; exit 1; }
+test -f "$marker" || { say "FAIL the writer never got to the open chapter: $(grep '^self-test:' "$work/first.out")"; exit 1; }
 say "signed in, chapter open"
 
 nerith-studio >"$work/second.out" 2>&1
