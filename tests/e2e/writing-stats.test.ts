@@ -185,14 +185,22 @@ describe('writing dashboard', () => {
     expect(exported.project_id).toBe(projectId);
     expect(exported.user_id).toBe(writerId);
     expect(exported.goals?.daily_word_goal).toBe(750);
-    expect(
-      exported.sessions.map((s) => [s.user_id, s.project_id, s.session_date, s.words_added]),
-    ).toEqual([
-      [writerId, projectId, day(-2), 300],
-      [writerId, projectId, day(-1), 400],
-      [writerId, projectId, day(0), 450],
-      [writerId, projectId, day(0), 150],
+    // Oldest day first; tallies stored in the same moment have no order of their own.
+    const exportedRows = exported.sessions.map((s) => [
+      s.user_id,
+      s.project_id,
+      s.session_date,
+      s.words_added,
     ]);
+    expect(exportedRows.map((row) => row[2])).toEqual([day(-2), day(-1), day(0), day(0)]);
+    expect(exportedRows).toEqual(
+      expect.arrayContaining([
+        [writerId, projectId, day(-2), 300],
+        [writerId, projectId, day(-1), 400],
+        [writerId, projectId, day(0), 450],
+        [writerId, projectId, day(0), 150],
+      ]),
+    );
 
     // A file that is not JSON is refused and stores nothing.
     const picker = page.getByTestId('stats-import-file');
