@@ -152,7 +152,8 @@ describe('the pomodoro', () => {
     const { page } = app;
     await openTab(page, 'pomodoro');
     await page.getByRole('button', { name: 'Sprint' }).waitFor();
-    expect(await page.getByTestId('pomodoro-clock').textContent()).toBe('01:00');
+    // The modes may arrive before the timer's state; the clock shows dashes until both are in.
+    await expect.poll(() => page.getByTestId('pomodoro-clock').textContent()).toBe('01:00');
     await page.getByRole('button', { name: 'Start', exact: true }).click();
     await page.waitForFunction(() => {
       const t = document.querySelector('[data-testid="pomodoro-clock"]')?.textContent ?? '';
@@ -161,9 +162,8 @@ describe('the pomodoro', () => {
     await page.reload();
     await page.locator('[data-tab="pomodoro"]').click();
     await page.getByRole('button', { name: 'Pause', exact: true }).waitFor();
-    const afterReload = await clockSeconds(page);
-    expect(afterReload).toBeGreaterThan(0);
-    expect(afterReload).toBeLessThanOrEqual(56);
+    await expect.poll(() => clockSeconds(page)).toBeGreaterThan(0);
+    expect(await clockSeconds(page)).toBeLessThanOrEqual(56);
 
     // On another tab the top bar carries the running time.
     await openTab(page, 'canvas');
