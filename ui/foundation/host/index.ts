@@ -31,6 +31,8 @@ export {
 export {
   openWithSystem,
   saveFile,
+  saveFileOrDownload,
+  downloadFile,
   bytesToBase64,
   setBrowserEnvironment,
   type BrowserEnvironment,

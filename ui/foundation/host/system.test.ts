@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { HostBridge } from './bridge';
-import { bytesToBase64, openWithSystem, saveFile, setBrowserEnvironment } from './system';
+import {
+  bytesToBase64,
+  openWithSystem,
+  saveFile,
+  saveFileOrDownload,
+  setBrowserEnvironment,
+} from './system';
 
 const browser = { openTab: vi.fn(), navigate: vi.fn(), download: vi.fn() };
 let restore: () => void;
@@ -76,6 +82,36 @@ describe('saveFile', () => {
     expect(name).toBe('stats.csv');
     expect(blob.type).toBe('text/csv');
     expect(new Uint8Array(await blob.arrayBuffer())).toEqual(contents);
+  });
+});
+
+describe('saveFileOrDownload', () => {
+  const contents = new Uint8Array([1, 2, 3]);
+
+  it('hands the file to the browser when the host cannot write it', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const bridge: HostBridge = {
+      invoke: async (cmd) => {
+        if (cmd === 'dialog:save') return '/read-only/Libro.docx';
+        throw new Error('permission denied');
+      },
+      listen: () => () => undefined,
+    };
+    window.__NERITH_HOST__ = bridge;
+    await expect(
+      saveFileOrDownload({ suggestedName: 'Libro.docx', contents, mimeType: 'application/x' }),
+    ).resolves.toBe('downloaded');
+    const [blob, name] = browser.download.mock.calls[0] as [Blob, string];
+    expect(name).toBe('Libro.docx');
+    expect(new Uint8Array(await blob.arrayBuffer())).toEqual(contents);
+  });
+
+  it('a writer who cancels gets no download', async () => {
+    fakeHost({ 'dialog:save': null });
+    await expect(saveFileOrDownload({ suggestedName: 'a.json', contents })).resolves.toBe(
+      'cancelled',
+    );
+    expect(browser.download).not.toHaveBeenCalled();
   });
 });
 

@@ -80,16 +80,21 @@ export function bytesToBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+/** Hands a file to the page's browser as a download. */
+export function downloadFile(contents: Uint8Array, fileName: string, mimeType?: string): void {
+  browser.download(
+    new Blob([contents as BlobPart], { type: mimeType ?? 'application/octet-stream' }),
+    fileName,
+  );
+}
+
 /**
  * Asks where to save and writes the whole file there. Host failures reject
  * with the host's text; nothing is written when the writer cancels.
  */
 export async function saveFile(options: SaveFileOptions): Promise<SaveFileOutcome> {
   if (!isInsideHost()) {
-    const blob = new Blob([options.contents as BlobPart], {
-      type: options.mimeType ?? 'application/octet-stream',
-    });
-    browser.download(blob, options.suggestedName);
+    downloadFile(options.contents, options.suggestedName, options.mimeType);
     return 'downloaded';
   }
   const path = await invokeHost('dialog:save', {
@@ -102,4 +107,19 @@ export async function saveFile(options: SaveFileOptions): Promise<SaveFileOutcom
     contents: { base64: bytesToBase64(options.contents) },
   });
   return 'saved';
+}
+
+/**
+ * Saves where the writer chooses; when the host's dialog or write fails, the
+ * file is handed to the browser as a download instead, so the writer still
+ * gets it. Only a failing download rejects.
+ */
+export async function saveFileOrDownload(options: SaveFileOptions): Promise<SaveFileOutcome> {
+  try {
+    return await saveFile(options);
+  } catch (error) {
+    console.warn('[files] no se pudo guardar con el diálogo; se descarga:', error);
+    downloadFile(options.contents, options.suggestedName, options.mimeType);
+    return 'downloaded';
+  }
 }

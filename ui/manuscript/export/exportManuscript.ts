@@ -4,7 +4,7 @@
 // package is built in a worker, and the bytes go where the writer chooses,
 // or to a download in a browser.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { saveFile, type SaveFileOutcome } from '../../foundation/host';
+import { saveFileOrDownload, type SaveFileOutcome } from '../../foundation/host';
 import {
   fetchChaptersForExport,
   fetchProjectTitle,
@@ -65,19 +65,6 @@ export interface ExportOptions {
   onProgress?: (progress: ExportProgress) => void;
 }
 
-/** Hands bytes to the web view as a download, when the host could not save them. */
-function download(bytes: Uint8Array, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: DOCX_MIME }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
-}
-
 /**
  * Exports the project. Throws when the chapters cannot be read or the file
  * cannot be built (no chapters included); a failed save dialog or write falls
@@ -101,16 +88,10 @@ export async function exportManuscript(
   }
   const bytes = await buildManuscript(chaptersAnswer.data, options.settings, options.onProgress);
   const fileName = manuscriptFileName(titleAnswer.data);
-  try {
-    return await saveFile({
-      suggestedName: fileName,
-      filters: [{ name: options.filterName, extensions: ['docx'] }],
-      contents: bytes,
-      mimeType: DOCX_MIME,
-    });
-  } catch (error) {
-    console.error('[export] no se pudo guardar con el diálogo, se descarga:', error);
-    download(bytes, fileName);
-    return 'downloaded';
-  }
+  return saveFileOrDownload({
+    suggestedName: fileName,
+    filters: [{ name: options.filterName, extensions: ['docx'] }],
+    contents: bytes,
+    mimeType: DOCX_MIME,
+  });
 }

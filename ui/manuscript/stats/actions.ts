@@ -1,7 +1,7 @@
 // The dashboard's work with the cloud and the host: loading the figures,
 // exporting, importing and deleting a writer's tallies of one project.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { saveFile, type SaveFileOutcome } from '../../foundation/host';
+import { downloadFile, saveFile, type SaveFileOutcome } from '../../foundation/host';
 import { fetchProjectTitle } from '../records';
 import {
   bumpStatsVersion,
@@ -52,21 +52,6 @@ export interface ExportDocument {
 }
 
 export type ExportOutcome = { ok: true; outcome: SaveFileOutcome } | { ok: false; message: string };
-
-/** Hands a file to the browser as a download; the host's dialog failing falls back to this. */
-export function downloadFile(contents: Uint8Array, fileName: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([contents as BlobPart], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.rel = 'noopener';
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  // Revoked on the next turn: the click has started the download by then.
-  setTimeout(() => URL.revokeObjectURL(url), 0);
-}
 
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
