@@ -4,12 +4,10 @@
 // that follow the writer subscribe to its events. Saving, versions, notes,
 // the recount and the layout are each their own module; this file decides
 // when each of them runs.
-import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Editor } from '@tiptap/react';
-import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createStore } from 'zustand/vanilla';
 import { normaliseEventSettings, useEventContext } from '../../../community/access';
 import { cloudErrorText } from '../../../foundation/cloud';
-import { isRecord, readJson, writeJson } from '../../../foundation/storage';
 import {
   cacheLoadedSettings,
   createChapter,
@@ -21,12 +19,9 @@ import {
   renameChapter,
   reorderChapters,
   saveChapterContent,
-  saveProjectLayout,
   setChapterStatus,
   useOpenProjectChapters,
   type ChapterRecord,
-  type ChapterStatus,
-  type DropPlace,
 } from '../../records';
 import {
   browserStorage,
@@ -38,158 +33,39 @@ import {
   readRecovery,
   type ChapterSaver,
   type ChapterText,
-  type ChapterVersion,
   type RecoveryEntry,
-  type RecoveryStorage,
-  type SaveState,
   type VersionKeeper,
 } from '../../saving';
 import { countDocumentWords, countEditorWords } from '../../words';
-import { documentHtml, titleFromContent, withTitleHeading, type EditorChange } from '../../editor';
-import type { ToastMessage } from '../components/SaveToast';
-import { createInputGuard, type InputGuard } from '../eventLimits';
-import {
-  createLayoutSaver,
-  FALLBACK_WINDOW_WIDTH,
-  LOCAL_LAYOUT_KEY,
-  mergeProjectLayout,
-  placeVisiblePanels,
-  readLocalLayout,
-  resetLayout,
-  togglePanel,
-  type CanvasLayout,
-  type LayoutSaver,
-  type PanelId,
-} from '../layout';
+import { documentHtml, titleFromContent, withTitleHeading } from '../../editor';
+import { createInputGuard } from '../eventLimits';
+import { FALLBACK_WINDOW_WIDTH } from '../layout';
 import { createOtherChaptersTally, createRecountThrottle } from '../rules';
-import { createCanvasEvents, type CanvasEvents } from './events';
+import { createCanvasEvents } from './events';
+import { createLayoutSlice, initialLayout, type LayoutSlice } from './layoutSlice';
 import { createNotesSync, type NotesSync } from './notesSync';
-import { createToastChannel, MESSAGE_TOAST_MS, SAVED_TOAST_MS, type ToastChannel } from './toast';
+import { saveStateToast } from './saveStateToast';
+import { createToastChannel, MESSAGE_TOAST_MS, type ToastChannel } from './toast';
+import {
+  LEAVE_FLUSH_MS,
+  REWRITE_WAIT_MS,
+  SWITCH_WAIT_MS,
+  type CanvasController,
+  type CanvasControllerOptions,
+  type CanvasFacts,
+  type CanvasState,
+} from './types';
 
-/** How long leaving the canvas or the window waits for the last save before relying on the local copy. */
-export const LEAVE_FLUSH_MS = 3000;
-/**
- * How long switching chapters waits for the open chapter's save. A refusal
- * keeps the writer where they are; a request that does not answer in this
- * time lets them go on, its text safe in the recovery copy and retried.
- */
-export const SWITCH_WAIT_MS = 3000;
-/** How long a restore or a replacement waits for a save already under way. */
-export const REWRITE_WAIT_MS = 10000;
-
-/** What the screen learns from the rest of the app and hands to the controller. */
-export interface CanvasFacts {
-  editable: boolean;
-  /** The project's event is over (by its status): the canvas says so and only shows. */
-  ended: boolean;
-  mayCreateFirst: boolean;
-  wordCap: number | null;
-  chapterLimit: number | null;
-  /**
-   * Changes whenever the project catalogue's readiness or its lists of owned
-   * and shared projects change; the canvas then loads its chapters again.
-   */
-  catalogueKey: string;
-}
-
-export interface CanvasState {
-  projectId: string;
-  chapters: ChapterRecord[];
-  openId: string | null;
-  loading: boolean;
-  projectTitle: string;
-  projectNotes: string;
-  /** Until the project's notes arrived the field takes no typing. */
-  notesReady: boolean;
-  /** The open chapter's words, recounted at most every 200 ms while typing. */
-  liveCount: number;
-  /** The words of every other chapter, by their stored text. */
-  otherWords: number;
-  /** Grows when the editor must be rebuilt from the stored text. */
-  remount: number;
-  /** The text the editor is built from. */
-  shownHtml: string;
-  editor: Editor | null;
-  toast: ToastMessage | null;
-  notice: string | null;
-  confirmDeleteId: string | null;
-  recovery: RecoveryEntry | null;
-  versionsOpen: boolean;
-  replaceOpen: boolean;
-  layout: CanvasLayout;
-  facts: CanvasFacts;
-}
-
-export type Translate = (key: string, options?: Record<string, unknown>) => string;
-
-export interface CanvasControllerOptions {
-  cloud: SupabaseClient;
-  userId: string;
-  projectId: string;
-  t: Translate;
-  storage?: RecoveryStorage | null;
-  windowWidth?: () => number;
-  /** Where window-hidden and page-closing events come from; none in tests that drive them by hand. */
-  page?: { window: Window; document: Document } | null;
-}
-
-export interface CanvasController {
-  readonly store: StoreApi<CanvasState>;
-  readonly events: CanvasEvents;
-  readonly projectId: string;
-  readonly userId: string;
-  readonly inputGuard: InputGuard;
-  /** The screen's facts changed; the first call starts loading. */
-  setFacts(facts: CanvasFacts): void;
-  /**
-   * Chapters were imported behind the canvas's back: the list is read again,
-   * the open chapter kept when it is still there, and its editor rebuilt.
-   */
-  reloadAfterImport(): Promise<void>;
-  attachEditor(editor: Editor | null): void;
-  editorChanged(change: EditorChange): void;
-  selectChapter(id: string): Promise<void>;
-  createChapter(): Promise<void>;
-  renameChapter(id: string, text: string): Promise<void>;
-  setStatus(id: string, status: ChapterStatus): Promise<void>;
-  askDelete(id: string): void;
-  cancelDelete(): void;
-  confirmDelete(): Promise<void>;
-  reorder(draggedId: string, targetId: string, place: DropPlace): Promise<void>;
-  changeProjectNotes(text: string): void;
-  changeChapterNotes(text: string): void;
-  leaveChapterNotes(): void;
-  acceptRecovery(): void;
-  discardRecovery(): void;
-  openVersions(): void;
-  closeVersions(): void;
-  loadVersions(): Promise<ChapterVersion[]>;
-  restoreVersion(version: ChapterVersion): Promise<void>;
-  openReplace(): void;
-  closeReplace(): void;
-  /** The open chapter as the writer sees it now, unsaved typing included. */
-  readOpenHtml(): string;
-  /**
-   * Before a replacement: every pending save is sent and the chapters are
-   * answered as the cloud now holds them; null when a save did not get through.
-   */
-  settleSaves(): Promise<ChapterRecord[] | null>;
-  /** Writes one replaced chapter, after any save of it already under way. */
-  writeReplaced(chapterId: string, html: string): Promise<{ error: { message: string } | null }>;
-  replaceApplied(result: { updated: ChapterRecord[]; openChanged: boolean; count: number }): void;
-  changeLayout(update: (layout: CanvasLayout) => CanvasLayout): void;
-  togglePanel(panel: PanelId): void;
-  resetLayout(): void;
-  dismissNotice(): void;
-  /** The window is being hidden or closed. */
-  windowHidden(): void;
-  /** The canvas goes away: pending text, notes and layout are sent; timers stop. */
-  dispose(): void;
-}
-
-function initialLayout(width: number): CanvasLayout {
-  return placeVisiblePanels(readLocalLayout(readJson(LOCAL_LAYOUT_KEY)), width);
-}
+export {
+  LEAVE_FLUSH_MS,
+  REWRITE_WAIT_MS,
+  SWITCH_WAIT_MS,
+  type CanvasController,
+  type CanvasControllerOptions,
+  type CanvasFacts,
+  type CanvasState,
+  type Translate,
+} from './types';
 
 const NO_FACTS: CanvasFacts = {
   editable: false,
@@ -266,20 +142,13 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     onChapterNotesSaved: () => marker.schedule(),
   });
 
-  const layoutSaver: LayoutSaver = createLayoutSaver({
-    writeLocal: (stored) => writeJson(LOCAL_LAYOUT_KEY, stored),
-    readLocal: () => readJson(LOCAL_LAYOUT_KEY),
-    send: (stored) => {
-      saveProjectLayout(cloud, projectId, { ...stored }).then(
-        (answer) => {
-          if (answer.error) {
-            console.error('[canvas] no se pudo guardar la disposición:', answer.error.message);
-          }
-        },
-        (error: unknown) => console.error('[canvas] no se pudo guardar la disposición:', error),
-      );
-    },
+  const layout: LayoutSlice = createLayoutSlice({
+    cloud,
+    projectId,
     isEditable: editable,
+    windowWidth,
+    read: () => get().layout,
+    write: (next) => set({ layout: next }),
   });
 
   const keeper: VersionKeeper = createVersionKeeper({
@@ -287,28 +156,14 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     isEditable: editable,
   });
 
-  const onSaveState = (state: SaveState) => {
-    if (state.kind === 'saving') toast.show({ text: t('editor.toast_saving'), tone: 'progress' });
-    else if (state.kind === 'saved') {
-      toast.show({ text: t('editor.toast_saved'), tone: 'success' }, SAVED_TOAST_MS);
-    } else if (state.kind === 'failed') {
-      const text =
-        state.reason === 'service'
-          ? t('editor.toast_save_error')
-          : t('editor.toast_save_unexpected');
-      const detail =
-        state.retryInMs === null
-          ? undefined
-          : t('editor.toast_save_retrying', { seconds: Math.ceil(state.retryInMs / 1000) });
-      toast.show({ text, tone: 'error', ...(detail ? { detail } : {}) });
-    }
-  };
-
   const saver: ChapterSaver = createChapterSaver({
     userId,
     storage,
     save: (chapterId, html) => saveChapterContent(cloud, chapterId, html, titleFromContent(html)),
-    onState: (_id, state) => onSaveState(state),
+    onState: (_id, state) => {
+      const shown = saveStateToast(state, t);
+      if (shown) toast.show(shown.message, shown.hideAfterMs);
+    },
     onSaved: () => marker.schedule(),
     onStored: (id, html) => {
       const title = titleFromContent(html);
@@ -402,16 +257,6 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
 
   const notice = (text: string) => set({ notice: text });
 
-  const applyProjectLayout = (stored: unknown) => {
-    if (!isRecord(stored)) {
-      layoutSaver.loaded(null);
-      return;
-    }
-    const next = placeVisiblePanels(mergeProjectLayout(get().layout, stored), windowWidth());
-    set({ layout: next });
-    layoutSaver.loaded(next);
-  };
-
   /**
    * Loads the chapters, the project and its manuscript settings. The first
    * load starts from an empty canvas; a later one (the catalogue or the right
@@ -480,7 +325,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         // Moves made since then are newer than the stored layout.
         if (!projectLayoutApplied) {
           projectLayoutApplied = true;
-          applyProjectLayout(data.layout_settings);
+          layout.applyProject(data.layout_settings);
         }
         const ev = data.event;
         useEventContext.getState().publish({
@@ -864,24 +709,16 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       );
     },
 
-    changeLayout(update) {
-      const current = get().layout;
-      const next = update(current);
-      if (next === current) return;
-      set({ layout: next });
-      layoutSaver.changed(next);
-    },
-    togglePanel: (panel) => controller.changeLayout((l) => togglePanel(l, panel, windowWidth())),
-    resetLayout() {
-      if (editable()) controller.changeLayout((l) => resetLayout(l, windowWidth()));
-    },
+    changeLayout: (update) => layout.change(update),
+    togglePanel: (panel) => layout.toggle(panel),
+    resetLayout: () => layout.reset(),
 
     dismissNotice: () => set({ notice: null }),
 
     windowHidden() {
       if (disposed) return;
       notes.flush();
-      layoutSaver.flush();
+      layout.flush();
       // The local copies first and synchronously: the page may not live to
       // see a request answered.
       void saver.flushAll(LEAVE_FLUSH_MS);
@@ -906,7 +743,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           html: typeof text === 'string' ? text : text(),
         });
       }
-      layoutSaver.close();
+      layout.close();
       disposed = true;
       saver.dispose();
       marker.cancel();
