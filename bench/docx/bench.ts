@@ -15,13 +15,11 @@ import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import type { Page } from 'playwright-core';
 import { build } from 'vite';
-import WebSocket from 'ws';
 import { launchChromium, servePage } from '../../tests/harness/browser';
 import { startCloud, type Cloud } from '../../tests/harness/cloud';
-import { followVerifyLink, waitForLink } from '../../tests/e2e/support/outbox';
+import { signUpBenchWriter } from '../support/writer';
 import { manuscript, type Chapter } from './generate';
 
 const run = promisify(execFile);
@@ -63,13 +61,6 @@ async function buildPage(): Promise<string> {
   return app;
 }
 
-function client(cloud: Cloud): SupabaseClient {
-  return createClient(cloud.url, cloud.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
-  });
-}
-
 /** A writer with the manuscript stored as one project; gives the project's id. */
 async function storeBook(
   cloud: Cloud,
@@ -77,18 +68,7 @@ async function storeBook(
   password: string,
   chapters: Chapter[],
 ): Promise<string> {
-  const writer = client(cloud);
-  const signUp = await writer.auth.signUp({
-    email,
-    password,
-    options: { data: { username: 'bench_docx' } },
-  });
-  if (signUp.error) throw new Error(`sign-up: ${signUp.error.message}`);
-  if (!signUp.data.session)
-    await followVerifyLink(await waitForLink(cloud.outboxDir, email, 'signup'));
-  const signIn = await writer.auth.signInWithPassword({ email, password });
-  if (signIn.error) throw new Error(`sign-in: ${signIn.error.message}`);
-  const userId = signIn.data.user.id;
+  const { writer, userId } = await signUpBenchWriter(cloud, email, password, 'bench_docx');
   const project = await writer
     .from('projects')
     .insert({ title: 'Bench novel', user_id: userId })

@@ -9,13 +9,11 @@ import { writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
-import WebSocket from 'ws';
 import { launchChromium, servePage } from '../../tests/harness/browser';
 import { startCloud, type Cloud } from '../../tests/harness/cloud';
-import { followVerifyLink, waitForLink } from '../../tests/e2e/support/outbox';
+import { signUpBenchWriter } from '../support/writer';
 import { chapterHtml } from './generate';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
@@ -66,27 +64,9 @@ async function buildPages(): Promise<{ app: string; bare: string }> {
   return { app, bare };
 }
 
-function client(cloud: Cloud): SupabaseClient {
-  return createClient(cloud.url, cloud.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
-  });
-}
-
 /** A writer with both books stored in the cloud; gives the project ids in book order. */
 async function storeBooks(cloud: Cloud, email: string, password: string): Promise<string[]> {
-  const writer = client(cloud);
-  const signUp = await writer.auth.signUp({
-    email,
-    password,
-    options: { data: { username: 'bench_writer' } },
-  });
-  if (signUp.error) throw new Error(`sign-up: ${signUp.error.message}`);
-  if (!signUp.data.session)
-    await followVerifyLink(await waitForLink(cloud.outboxDir, email, 'signup'));
-  const signIn = await writer.auth.signInWithPassword({ email, password });
-  if (signIn.error) throw new Error(`sign-in: ${signIn.error.message}`);
-  const userId = signIn.data.user.id;
+  const { writer, userId } = await signUpBenchWriter(cloud, email, password, 'bench_writer');
   const ids: string[] = [];
   for (const book of BOOKS) {
     const project = await writer
