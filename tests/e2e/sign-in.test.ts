@@ -39,27 +39,23 @@ describe('signing in and out', () => {
     await page.locator('input[name="acceptedLegal"]').check();
     await submit(page);
 
-    // A cloud that confirms at once signs the writer in; otherwise the form
-    // reports success and the confirmation link waits in the outbox.
-    const outcome = await Promise.race([
-      page
-        .locator('.app-authenticated-shell')
-        .waitFor()
-        .then(() => 'signed-in' as const),
-      page
-        .getByTestId('notice-message')
-        .waitFor()
-        .then(() => 'notice' as const),
-    ]);
-    if (outcome === 'notice') {
+    // A cloud that confirms at once signs the writer in (the form's success
+    // notice may flash before the shell replaces it); otherwise the notice
+    // stays and the confirmation link waits in the outbox. The cloud's own
+    // settings say which, so the test never guesses from what it saw first.
+    const settings = (await (
+      await fetch(`${cloud.url}/auth/v1/settings`, { headers: { apikey: cloud.anonKey } })
+    ).json()) as { mailer_autoconfirm?: boolean };
+    if (settings.mailer_autoconfirm) {
+      await waitForShell(page);
+      await signOut(page);
+    } else {
       expect(await noticeMessage(page)).toBe(
         'Sign up successful. Check your email if account confirmation is required.',
       );
       await closeNotice(page);
       expect(await page.getByLabel('Username').inputValue()).toBe('');
       await followVerifyLink(await waitForLink(cloud.outboxDir, writer.email, 'signup'));
-    } else {
-      await signOut(page);
     }
 
     await signInWith(page, writer.username, writer.password);
