@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { TEXT_TABLES, type TextTree } from './tables';
+import { assembleTables, TEXT_TABLES, type TextTree } from './tables';
 
 /** Spanish deliberately shows these navigation labels in English. */
 const ENGLISH_ONLY = new Set(['nav.canvas', 'nav.wiki', 'nav.blueprint']);
@@ -151,5 +151,32 @@ describe('text tables', () => {
     ['confirm_dialog', 22],
   ])('has the %s group complete', (group, count) => {
     expect([...en.keys()].filter((k) => k.startsWith(`${group}.`)).length).toBe(count);
+  });
+});
+
+describe('namespaces split over several files', () => {
+  const file = (tree: TextTree) => ({ default: tree });
+
+  it('merges the parts of one namespace into one tree', () => {
+    const tables = assembleTables({
+      './locales/en/wiki.json': file({ title: 'Wiki', fields: { name: 'Name' } }),
+      './locales/en/wiki.board.json': file({ fields: { label: 'Label' }, board: { save: 'Save' } }),
+      './locales/es/wiki.json': file({ title: 'Wiki' }),
+    });
+    expect(tables.en.wiki).toEqual({
+      title: 'Wiki',
+      fields: { name: 'Name', label: 'Label' },
+      board: { save: 'Save' },
+    });
+    expect(tables.es.wiki).toEqual({ title: 'Wiki' });
+  });
+
+  it('refuses a key that two files define', () => {
+    expect(() =>
+      assembleTables({
+        './locales/en/wiki.json': file({ fields: { name: 'Name' } }),
+        './locales/en/wiki.board.json': file({ fields: { name: 'Other' } }),
+      }),
+    ).toThrow('text key defined twice: en:wiki.fields.name');
   });
 });
