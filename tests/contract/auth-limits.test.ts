@@ -121,3 +121,60 @@ describe('refresh token reuse without a reuse window', () => {
     expect(new Set(answers.map((a) => a.body.refresh_token)).size).toBe(1);
   });
 });
+
+describe('refresh token reuse after a short reuse window', () => {
+  let cloud: Cloud;
+  beforeAll(async () => {
+    cloud = await startCloud({ extraArgs: ['--refresh-reuse-seconds', '1'] });
+  });
+  afterAll(async () => {
+    await cloud?.stop();
+  });
+
+  async function refresh(token: string): Promise<{ status: number; code?: string }> {
+    const res = await fetch(`${cloud.url}/auth/v1/token?grant_type=refresh_token`, {
+      method: 'POST',
+      headers: {
+        apikey: cloud.anonKey,
+        'Content-Type': 'application/json',
+        'X-Supabase-Api-Version': '2024-01-01',
+      },
+      body: JSON.stringify({ refresh_token: token }),
+    });
+    const body = (await res.json()) as { code?: string; refresh_token?: string };
+    return { status: res.status, code: body.code ?? body.refresh_token };
+  }
+
+  it('keeps an ended family ended, even for tokens swapped inside the window', async () => {
+    const email = uniqueEmail();
+    const thief = newClient(cloud);
+    const { data } = await thief.auth.signUp({ email, password: 'secret-1' });
+    const t0 = data.session!.refresh_token;
+    const t1 = (await refresh(t0)).code!;
+    // The writer's other device has a session of its own, which must survive.
+    const other = newClient(cloud);
+    expect((await other.auth.signInWithPassword({ email, password: 'secret-1' })).error).toBeNull();
+
+    // t0 leaves the one-second window; t1 is swapped for t2 just before t0 comes back.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const t2 = (await refresh(t1)).code!;
+    expect(await refresh(t0)).toEqual({ status: 400, code: 'refresh_token_already_used' });
+
+    // t1 and t2 were revoked by the reuse a moment ago, well inside the window: still dead.
+    for (const token of [t2, t1, t2]) {
+      expect(await refresh(token)).toEqual({ status: 400, code: 'refresh_token_already_used' });
+    }
+    // The ended session's access token no longer names a live session.
+    const user = await fetch(`${cloud.url}/auth/v1/user`, {
+      headers: {
+        apikey: cloud.anonKey,
+        Authorization: `Bearer ${data.session!.access_token}`,
+        'X-Supabase-Api-Version': '2024-01-01',
+      },
+    });
+    expect(user.status).toBe(403);
+    expect(((await user.json()) as { code?: string }).code).toBe('session_not_found');
+    expect((await other.auth.getUser()).error).toBeNull();
+    expect((await other.auth.refreshSession()).error).toBeNull();
+  });
+});

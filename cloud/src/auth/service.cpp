@@ -422,6 +422,10 @@ struct service::impl {
     auto session = run(c, sql::lock_session, {session_id});
     if (!session) return error_response(req, db_failure(session.error()));
     if (session->count() == 0) return error_response(req, not_found);
+    const auto already_used =
+        auth_error{400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"};
+    // A family ended for reuse stays ended, whatever the age of the token presented.
+    if (session->value(0, 1) == "t") return error_response(req, already_used);
 
     std::string issued;
     if (revoked) {
@@ -436,9 +440,10 @@ struct service::impl {
         // Reused long after it was swapped: someone else may hold the family. End it.
         auto rv = run(c, sql::revoke_session_tokens, {session_id});
         if (!rv) return error_response(req, db_failure(rv.error()));
+        auto ended = run(c, sql::end_session, {session_id});
+        if (!ended) return error_response(req, db_failure(ended.error()));
         if (auto cm = commit(c); !cm) return error_response(req, cm.error());
-        return error_response(
-            req, {400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"});
+        return error_response(req, already_used);
       }
     }
     if (issued.empty()) {

@@ -49,14 +49,16 @@ inline constexpr const char* insert_session = R"sql(
 insert into auth.sessions (id, user_id, created_at, updated_at, aal, refreshed_at, user_agent, ip)
 values ($1::uuid, $2::uuid, now(), now(), 'aal1', now(), $3, $4::inet))sql";
 
+// A session past its not_after has ended, even if its row is kept for the record.
 inline constexpr const char* session_exists = R"sql(
-select 1 from auth.sessions where id = $1::uuid and user_id = $2::uuid)sql";
+select 1 from auth.sessions
+where id = $1::uuid and user_id = $2::uuid and (not_after is null or not_after > now()))sql";
 
 inline constexpr const char* touch_session = R"sql(
 update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1::uuid)sql";
 
 inline constexpr const char* lock_session = R"sql(
-select id from auth.sessions where id = $1::uuid for update)sql";
+select id, coalesce(not_after <= now(), false) from auth.sessions where id = $1::uuid for update)sql";
 
 inline constexpr const char* delete_session = R"sql(
 delete from auth.sessions where id = $1::uuid)sql";
@@ -92,6 +94,11 @@ where token = $1 and not revoked)sql";
 inline constexpr const char* revoke_session_tokens = R"sql(
 update auth.refresh_tokens set revoked = true, updated_at = now()
 where session_id = $1::uuid and not revoked)sql";
+
+// Revoking the family alone is not enough: its newest tokens were swapped a moment ago and
+// would pass the reuse window. Ending the session closes every one of them for good.
+inline constexpr const char* end_session = R"sql(
+update auth.sessions set not_after = now(), updated_at = now() where id = $1::uuid)sql";
 
 inline constexpr const char* password_of = R"sql(
 select encrypted_password from auth.users where id = $1::uuid)sql";
