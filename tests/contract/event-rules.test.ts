@@ -134,7 +134,15 @@ describe('the event password', () => {
       answers.push((await checkEventPassword(guesser.client, id, `guess-${i}`)).data);
     }
     // Five guesses are checked and counted; the rest are refused unchecked.
-    expect(answers).toEqual(['mismatch', 'mismatch', 'mismatch', 'mismatch', 'mismatch', 'wait', 'wait']);
+    expect(answers).toEqual([
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'wait',
+      'wait',
+    ]);
     // Even the right password waits, so a guess cannot be confirmed during the wait.
     expect((await checkEventPassword(guesser.client, id, 'swordfish')).data).toBe('wait');
     const raw = await guesser.client.rpc('check_event_password', {
@@ -198,7 +206,13 @@ describe('closing an event', () => {
     ['past its end, asked by a visitor', { end_date: PAST }, 'other', true, 'finished'],
     ['still running', { end_date: FUTURE }, 'participant', false, 'active'],
     ['with no end date', {}, 'creator', false, 'active'],
-    ['cancelled after its end', { end_date: PAST, status: 'cancelled' }, 'creator', false, 'cancelled'],
+    [
+      'cancelled after its end',
+      { end_date: PAST, status: 'cancelled' },
+      'creator',
+      false,
+      'cancelled',
+    ],
   ] as [string, Record<string, unknown>, Who, boolean, string][])(
     'the server closes an event %s: %s → %s, %s',
     async (_label, extra, who, closed, expected) => {
@@ -340,7 +354,9 @@ describe('chapters of an event’s projects', () => {
       content: 'before',
     });
     const c = w.stranger.client;
-    expect((await c.from('chapters').update({ content: 'during' }).eq('id', chapter.id)).error).toBeNull();
+    expect(
+      (await c.from('chapters').update({ content: 'during' }).eq('id', chapter.id)).error,
+    ).toBeNull();
 
     expect((await setEventStatus(w.host.client, eventId, 'finished')).error).toBeNull();
     const insert = await c.from('chapters').insert({ project_id: projectId, title: 'Two' });
@@ -351,7 +367,9 @@ describe('chapters of an event’s projects', () => {
     expect((await stored('chapters', chapter.id))?.content).toBe('during');
 
     await w.host.client.rpc('expel_project_from_event', { p_project_id: projectId });
-    expect((await c.from('chapters').update({ content: 'mine again' }).eq('id', chapter.id)).error).toBeNull();
+    expect(
+      (await c.from('chapters').update({ content: 'mine again' }).eq('id', chapter.id)).error,
+    ).toBeNull();
     expect((await stored('chapters', chapter.id))?.content).toBe('mine again');
   });
 

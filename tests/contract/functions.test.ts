@@ -471,6 +471,10 @@ describe('events: password and expulsion', () => {
   it('a co-host expels a project; the author keeps it without the event', async () => {
     const cohost = w.spares[1];
     await w.service.from('event_hosts').delete().eq('event_id', w.eventId).eq('user_id', cohost.id);
+    // Organisers appoint co-hosts among their friends.
+    await w.service
+      .from('friendships')
+      .insert({ requester_id: w.host.id, addressee_id: cohost.id, status: 'accepted' });
     const added = await w.host.client
       .from('event_hosts')
       .insert({ event_id: w.eventId, user_id: cohost.id });

@@ -504,12 +504,11 @@ describe('writing events', () => {
       order_index: 0,
     });
 
-    const cards = await b.client
-      .from('projects')
-      .select('id, title')
-      .eq('event_id', event.id)
-      .order('title');
-    expect(cards.data?.map((p) => p.title)).toEqual(['A', 'B']);
+    // The gallery hands out cards; the projects table shows B only their own.
+    const cards = await b.client.rpc('event_gallery', { p_event_id: event.id });
+    expect((cards.data as { title: string }[]).map((p) => p.title).sort()).toEqual(['A', 'B']);
+    const rows = await b.client.from('projects').select('title').eq('event_id', event.id);
+    expect(rows.data).toEqual([{ title: 'B' }]);
     const chapters = await b.client.from('chapters').select('id').eq('project_id', projectA.id);
     expect(chapters.data).toEqual([]);
     const wiki = await b.client.from('wiki_characters').select('id').eq('project_id', projectA.id);
@@ -554,11 +553,8 @@ describe('writing events', () => {
       p_password: '  open sesame ',
     });
     expect(ok.data).toBe(true);
-    const gallery = await outsider.client
-      .from('projects')
-      .select('title')
-      .eq('event_id', event!.id);
-    expect(gallery.data).toEqual([{ title: 'inside' }]);
+    const gallery = await outsider.client.rpc('event_gallery', { p_event_id: event!.id });
+    expect(gallery.data).toMatchObject([{ title: 'inside' }]);
     const join = await outsider.client
       .from('projects')
       .insert({ title: 'welcome', event_id: event!.id, user_id: outsider.id });
@@ -627,12 +623,13 @@ describe('writing events', () => {
   });
 
   it.each([
+    // Closing an event past its end is the server's job (end_expired_event), not a direct update.
     [
       'past its end, by a participant',
       'owner',
       '2001-01-01T00:00:00Z',
       { status: 'finished' },
-      true,
+      false,
     ],
     [
       'past its end, by an outsider',

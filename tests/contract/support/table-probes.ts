@@ -205,8 +205,19 @@ export const PROBES: Record<string, TableProbe> = {
       await removeWhere(w.service, 'event_hosts', { event_id: w.eventId, user_id: w.spares[0].id });
       return seed(w.service, 'event_hosts', { event_id: w.eventId, user_id: w.spares[0].id });
     },
-    beforeInsert: (w) =>
-      removeWhere(w.service, 'event_hosts', { event_id: w.eventId, user_id: w.spares[1].id }),
+    // The new co-host is a friend of the host: organisers appoint co-hosts among their friends.
+    beforeInsert: async (w) => {
+      await removeWhere(w.service, 'event_hosts', { event_id: w.eventId, user_id: w.spares[1].id });
+      await removeWhere(w.service, 'friendships', {
+        requester_id: w.host.id,
+        addressee_id: w.spares[1].id,
+      });
+      await seed(w.service, 'friendships', {
+        requester_id: w.host.id,
+        addressee_id: w.spares[1].id,
+        status: 'accepted',
+      });
+    },
     insertRow: (w) => ({ id: randomUUID(), event_id: w.eventId, user_id: w.spares[1].id }),
   },
   projects: {
