@@ -1,4 +1,4 @@
-/** Chrome layout and menu visibility preferences. */
+/** Chrome layout and menu visibility preferences, and how they follow the writer's profile. */
 export {
   CHROME_POSITIONS,
   CHROME_LAYOUT_KEY,
@@ -20,3 +20,32 @@ export {
   type MenuEntry,
   type MenuVisibility,
 } from './menuPreferences';
+export {
+  APPEARANCE_COLUMNS,
+  PROFILE_LOAD_COLUMNS,
+  isMissingColumnError,
+  readProfilePersonalization,
+  personalizationWriteBack,
+  type PersonalizationChange,
+} from './profileRules';
+export {
+  persistPersonalization,
+  chooseChromeAppearance,
+  chooseChromePosition,
+  chooseNavLabelMode,
+  toggleMenuEntry,
+  type Writer,
+} from './persist';
+export {
+  readProfileRow,
+  applyProfileAppearance,
+  applyLiveAppearance,
+  type ProfileRead,
+  type ProfileRow,
+} from './profileSync';
+export {
+  DEFAULT_ISLAND_MARGIN,
+  defaultIslandPosition,
+  clampIslandPosition,
+  type Size,
+} from './island';

@@ -7,15 +7,18 @@ import { resetManuscriptRecordCaches } from '../../manuscript/records';
 import { useEventContext, useProjectAccess } from '../../community/access';
 import { useProjectCatalogue } from '../../community/dashboard';
 import { clearDiscordActivity } from '../discord';
-import { invokeHost, isInsideHost } from '../host';
+import { restoreDefaultAppIcon, useLogoVariant } from '../brand';
 import { usePomodoro } from '../../focus/pomodoro';
 
-/** Nobody is signed in: the desktop window shows the default icon again. */
-function restoreDefaultAppIcon(): void {
-  if (!isInsideHost()) return;
-  invokeHost('set_app_icon_variant', { variant: null }).catch((error: unknown) =>
-    console.warn('[app-icon] no se pudo restaurar el icono por defecto:', error),
-  );
+/**
+ * Nobody is signed in: the logo variant is the default again and so is the
+ * desktop window's icon. The frame restores the icon as well once the writer
+ * is gone; doing it here too covers an explicit sign-in, where a writer
+ * replaces another without a moment of nobody.
+ */
+function resetLogoAndIcon(): void {
+  useLogoVariant.getState().reset();
+  void restoreDefaultAppIcon();
 }
 
 export interface ResetStep {
@@ -32,7 +35,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'event context', run: () => useEventContext.getState().clear() },
   { name: 'project access', run: () => useProjectAccess.getState().clear() },
   { name: 'project catalogue', run: () => useProjectCatalogue.getState().reset() },
-  { name: 'application icon', run: restoreDefaultAppIcon },
+  { name: 'application icon', run: resetLogoAndIcon },
   { name: 'discord activity', run: () => void clearDiscordActivity() },
   { name: 'pomodoro timer', run: () => usePomodoro.getState().resetStore() },
 ];

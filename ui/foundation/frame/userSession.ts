@@ -5,7 +5,7 @@
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { applyLiveLanguage, applyProfileLanguage } from '../i18n';
-import { isThemeId, useThemeStore } from '../theme';
+import { applyLiveAppearance, applyProfileAppearance, readProfileRow } from '../appearance';
 import { forgetProjectRoute, isWorkspacePath, projectIdFromPath } from '../route-memory';
 import { useProjectCatalogue } from '../../community/dashboard';
 import { accessFromFacts } from '../../community/access';
@@ -13,12 +13,26 @@ import { fetchProjectAccess } from '../../manuscript/records';
 import type { Navigator } from './authEvents';
 import { useFrame } from './store';
 
-/** Reads the writer's profile row and applies what this build follows from it. */
+/**
+ * Reads the writer's profile row once and applies what it carries: the
+ * appearance (theme, logo, chrome, menus) and the language. A server without
+ * the appearance columns still gets asked for the language alone.
+ */
 export async function loadProfilePreferences(
   cloud: SupabaseClient,
   userId: string,
   isCurrent: () => boolean,
 ): Promise<void> {
+  const read = await readProfileRow(cloud, userId);
+  if (!isCurrent()) return;
+  if (read.kind === 'failed') return;
+  if (read.kind === 'row') {
+    await Promise.all([
+      applyProfileAppearance(cloud, userId, read.row, isCurrent),
+      applyProfileLanguage(read.row, cloud, userId, isCurrent),
+    ]);
+    return;
+  }
   const { data, error } = await cloud
     .from('user_profiles')
     .select('app_language')
@@ -41,8 +55,7 @@ export async function loadProfilePreferences(
 /** A change of the writer's own profile row, made on another machine or screen. */
 export function applyProfileChange(row: Record<string, unknown>): void {
   applyLiveLanguage(row);
-  if ('app_theme' in row && isThemeId(row.app_theme))
-    useThemeStore.getState().setTheme(row.app_theme);
+  applyLiveAppearance(row);
 }
 
 /** True when the path is the given project's workspace or any screen below it. */

@@ -16,6 +16,8 @@ import {
 import { useDiscordPresence } from '../../discord';
 import { useTimerSession } from '../../../focus/pomodoro';
 import { isInsideHost } from '../../host';
+import { syncAppIcon, useLogoVariant } from '../../brand';
+import { UpdateDialog, checkForUpdateOnce } from '../../updater';
 import { returnToProject, startSessionGate, type Navigator } from '../authEvents';
 import { useFrame } from '../store';
 import { loadProfilePreferences, subscribeWriterFeeds } from '../userSession';
@@ -53,8 +55,15 @@ export function Frame({ cloud }: { cloud: SupabaseClient }) {
   const userId = session?.user.id ?? null;
 
   useEffect(() => startSessionGate(cloud, nav), [cloud, nav]);
+  // Once per page load, signed in or not; outside the desktop host it does nothing.
+  useEffect(() => void checkForUpdateOnce(), []);
   useDiscordPresence(userId !== null && !recovering, location.pathname);
   useTimerSession(cloud, recovering ? null : userId);
+
+  // The window's icon: the writer's logo variant while signed in, the default otherwise.
+  const logoVariant = useLogoVariant((s) => s.variant);
+  const iconForWriter = userId !== null && !recovering;
+  useEffect(() => void syncAppIcon(iconForWriter, logoVariant), [iconForWriter, logoVariant]);
 
   // Per-writer services: made when a writer appears, torn down when they change or leave.
   useEffect(() => {
@@ -94,6 +103,7 @@ export function Frame({ cloud }: { cloud: SupabaseClient }) {
       )}
       {session && !recovering && welcomeOpen ? <WelcomeDialog /> : null}
       <RemovedNotice />
+      <UpdateDialog />
     </>
   );
 }

@@ -15,6 +15,7 @@ import { WorkspaceScreen } from '../../workspace/components/WorkspaceScreen';
 import { PomodoroBarIndicators } from '../../../focus/pomodoro';
 import { useFrame } from '../store';
 import { useWorkspaceChrome } from '../useWorkspaceChrome';
+import { FloatingIsland } from './FloatingIsland';
 import { NavBar, type NavPlacement } from './NavBar';
 import { RoleBadge } from './RoleBadge';
 import { SettingsSlot } from './SettingsSlot';
@@ -135,7 +136,7 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </div>
-      {floating ? <div className="floating-island">{nav('island')}</div> : null}
+      {floating ? <FloatingIsland>{nav('island')}</FloatingIsland> : null}
       {settingsOpen ? <SettingsSlot userId={userId} /> : null}
     </div>
   );
