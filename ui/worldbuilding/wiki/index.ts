@@ -1,6 +1,24 @@
-/** Wiki device keys. */
+/** The world wiki: what other features may use. */
 export {
   readLocationCoverCache,
   storeLocationCoverCache,
+  rememberLocationCover,
+  forgetLocationCover,
   LOCATION_COVER_CACHE_KEY,
 } from './locationCoverCache';
+export { loadWikiLibrarySummary } from './records/librarySummary';
+export {
+  useWikiRevision,
+  resetWikiRevision,
+  type WikiRevisionState,
+} from './records/revisionSignal';
+export { plainTextPreview, PREVIEW_LENGTH } from './records/preview';
+export { wikiErrorText } from './records/errorText';
+export {
+  WIKI_CATEGORY_IDS,
+  type WikiCategoryId,
+  type WikiLibraryCategoryId,
+  type WikiLibraryEntry,
+  type WikiLibraryKind,
+  type WikiLibrarySection,
+} from './records/types';

@@ -17,3 +17,19 @@ export function readLocationCoverCache(): Record<string, string> {
 export function storeLocationCoverCache(cache: Record<string, string>): void {
   writeJson(LOCATION_COVER_CACHE_KEY, cache);
 }
+
+/** After a save: the location's cover, or no entry when it has none. */
+export function rememberLocationCover(locationId: string, cover: string): void {
+  const cache = readLocationCoverCache();
+  if (cover.trim() === '') delete cache[locationId];
+  else cache[locationId] = cover;
+  storeLocationCoverCache(cache);
+}
+
+/** After a delete: the location is gone, and so is its entry. */
+export function forgetLocationCover(locationId: string): void {
+  const cache = readLocationCoverCache();
+  if (!Object.hasOwn(cache, locationId)) return;
+  delete cache[locationId];
+  storeLocationCoverCache(cache);
+}
