@@ -157,7 +157,7 @@ describe('older duplicate rows', () => {
         edges: [{ id: 'e-old', source: 'shared', target: 'only-old' }],
         updated_at: '2026-01-01T00:00:00Z',
       });
-      const newer = await seed<{ id: string }>(w.service, 'blueprint_canvas', {
+      await seed(w.service, 'blueprint_canvas', {
         project_id: projectId,
         nodes: [node('shared', 'newer'), node('only-new', 'new')],
         edges: [],
