@@ -22,3 +22,10 @@ export {
   type SocialMenuVisibility,
 } from './preferences';
 export { coverFileName, coverFileProblem, COVER_MAX_BYTES } from './coverFile';
+export {
+  ProjectCarousel,
+  type CarouselSlide,
+  type CoverflowSettings,
+} from './components/ProjectCarousel';
+export { formatCardDate } from './cardFacts';
+export { COVERS_BUCKET } from './api';

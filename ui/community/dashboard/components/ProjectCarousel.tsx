@@ -24,19 +24,42 @@ export interface ProjectCarouselProps {
   busy: boolean;
   /** The card centred when the carousel first appears. */
   initialSlide?: number;
+  /** The turn of the side cards; the projects' own when not given. */
+  coverflow?: CoverflowSettings;
+  /**
+   * Cards that open from wherever they are: a click slides them to the centre
+   * and opens them at once. Every other card opens only once it is centred.
+   */
+  opensFromSide?(index: number): boolean;
   onOpen(index: number): void;
+}
+
+export interface CoverflowSettings {
+  rotate: number;
+  stretch: number;
+  depth: number;
+  modifier: number;
+  slideShadows: boolean;
 }
 
 /** Clicks on these belong to their own controls, not to the card under them. */
 const OWN_CONTROLS = '.project-card-menu-area, .swiper-pagination';
 
-const COVERFLOW = { rotate: 42, stretch: -12, depth: 180, modifier: 1, slideShadows: false };
+const COVERFLOW: CoverflowSettings = {
+  rotate: 42,
+  stretch: -12,
+  depth: 180,
+  modifier: 1,
+  slideShadows: false,
+};
 
 export function ProjectCarousel({
   slides,
   label,
   busy,
   initialSlide = 0,
+  coverflow = COVERFLOW,
+  opensFromSide,
   onOpen,
 }: ProjectCarouselProps) {
   const swiperRef = useRef<SwiperInstance | null>(null);
@@ -44,8 +67,11 @@ export function ProjectCarousel({
   const activate = (index: number) => {
     const swiper = swiperRef.current;
     if (!swiper) return;
-    if (index !== swiper.activeIndex) swiper.slideTo(index);
-    else onOpen(index);
+    if (index === swiper.activeIndex) onOpen(index);
+    else {
+      swiper.slideTo(index);
+      if (opensFromSide?.(index)) onOpen(index);
+    }
   };
 
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
@@ -92,7 +118,7 @@ export function ProjectCarousel({
         initialSlide={initialSlide}
         slidesPerView="auto"
         grabCursor
-        coverflowEffect={COVERFLOW}
+        coverflowEffect={coverflow}
         pagination={{ clickable: true }}
         onSwiper={(swiper) => {
           swiperRef.current = swiper;
