@@ -4,7 +4,7 @@
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { CLOUD_ERROR_CODES } from '../../foundation/cloud';
-import { COVERS_BUCKET } from '../dashboard/api';
+import { COVERS_BUCKET } from '../dashboard';
 import { eventCoverFileName } from './coverName';
 import {
   EVENT_COLUMNS,
