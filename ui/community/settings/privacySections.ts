@@ -6,6 +6,7 @@
  */
 import type { ComponentType } from 'react';
 import { DiscordPresenceSettings } from '../../foundation/discord';
+import { PublicProfilePrivacy, SocialPrivacy } from '../social';
 
 export interface PrivacySection {
   /** Sub-section id, one of the ids the Privacy tab lists. */
@@ -16,6 +17,18 @@ export interface PrivacySection {
 }
 
 export const PRIVACY_SECTIONS: readonly PrivacySection[] = [
+  {
+    id: 'privacy-public-profile',
+    titleKey: 'settings.privacy.title',
+    descKey: 'settings.privacy.public_profile_desc',
+    Body: PublicProfilePrivacy,
+  },
+  {
+    id: 'privacy-social',
+    titleKey: 'settings.nav_sub.privacy_social',
+    descKey: 'settings.privacy.social_desc',
+    Body: SocialPrivacy,
+  },
   {
     id: 'privacy-connections',
     titleKey: 'settings.nav_sub.privacy_connections',

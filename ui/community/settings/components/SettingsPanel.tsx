@@ -9,13 +9,17 @@ import { useTranslation } from 'react-i18next';
 import { syncProfile } from '../../../foundation/auth';
 import type { SupabaseClient } from '../../../foundation/cloud';
 import { useSocialMenuPreferences } from '../../dashboard/preferences';
+import { CollaboratorsPane } from '../../sharing';
+import { SocialPane, useSocial } from '../../social';
 import { publishProjectSettings } from '../projectSettings';
 import { subSectionAnchorId, subSectionsOf } from '../subsections';
 import { TAB_LABEL_KEYS, resolveActiveTab, visibleTabs, type SettingsTabId } from '../tabs';
 import { AccountPane } from './AccountPane';
+import { AppearancePane } from './AppearancePane';
 import { ContactPane } from './ContactPane';
 import { GeneralPane } from './GeneralPane';
 import { ManuscriptPane, type SettingsLoad } from './ManuscriptPane';
+import { PersonalizationPane } from './PersonalizationPane';
 import { PrivacyPane } from './PrivacyPane';
 import { RoadmapPane } from './RoadmapPane';
 import { usePanelDrag } from './usePanelDrag';
@@ -27,8 +31,12 @@ import '../settings.css';
 export const AVAILABLE_PANES: readonly SettingsTabId[] = [
   'exportar',
   'preferencias',
+  'personalizacion',
+  'apariencia',
   'roadmap',
+  'colaboradores',
   'usuario',
+  'social',
   'privacidad',
   'contacto',
 ];
@@ -73,6 +81,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
   const [overlayOpen, setOverlayOpen] = useState(false);
   const drag = usePanelDrag();
   const { cloud, onClose, onSignOut } = props;
+  const socialBadge = useSocial((s) => s.socialIncomingBadge);
+
+  // Looking at the Social tab answers the badge.
+  useEffect(() => {
+    if (active === 'social' && socialBadge) useSocial.getState().clearBadge();
+  }, [active, socialBadge]);
 
   useScrollSpy(
     content,
@@ -198,6 +212,15 @@ export function SettingsPanel(props: SettingsPanelProps) {
                     onClick={() => chooseTab(tab)}
                   >
                     {t(TAB_LABEL_KEYS[tab])}
+                    {tab === 'social' && socialBadge ? (
+                      <span
+                        className="settings-tab-badge"
+                        title={t('settings.social.badge_tooltip')}
+                        aria-label={t('settings.social.badge_tooltip')}
+                      >
+                        !
+                      </span>
+                    ) : null}
                   </button>
                   {tab === active && subSections.length > 0 ? (
                     <ul className="settings-subnav" aria-label={t('settings.subnav_aria')}>
@@ -235,6 +258,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
               />
             ) : null}
             {active === 'preferencias' ? <GeneralPane userId={props.userId} /> : null}
+            {active === 'personalizacion' ? (
+              <PersonalizationPane cloud={cloud} userId={props.userId} />
+            ) : null}
+            {active === 'apariencia' ? (
+              <AppearancePane cloud={cloud} userId={props.userId} />
+            ) : null}
             {active === 'roadmap' ? <RoadmapPane onOverlayChange={setOverlayOpen} /> : null}
             {active === 'usuario' ? (
               <AccountPane
@@ -247,6 +276,10 @@ export function SettingsPanel(props: SettingsPanelProps) {
                 onSignOut={signOut}
               />
             ) : null}
+            {active === 'colaboradores' && props.projectId !== null ? (
+              <CollaboratorsPane cloud={cloud} projectId={props.projectId} />
+            ) : null}
+            {active === 'social' ? <SocialPane cloud={cloud} /> : null}
             {active === 'privacidad' ? <PrivacyPane /> : null}
             {active === 'contacto' ? <ContactPane cloud={cloud} /> : null}
           </div>
