@@ -9,6 +9,7 @@ import { useProjectCatalogue } from '../../community/dashboard';
 import { clearDiscordActivity } from '../discord';
 import { restoreDefaultAppIcon, useLogoVariant } from '../brand';
 import { usePomodoro } from '../../focus/pomodoro';
+import { resetSocialStores } from '../../community/social';
 
 /**
  * Nobody is signed in: the logo variant is the default again and so is the
@@ -38,6 +39,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'application icon', run: resetLogoAndIcon },
   { name: 'discord activity', run: () => void clearDiscordActivity() },
   { name: 'pomodoro timer', run: () => usePomodoro.getState().resetStore() },
+  { name: 'social', run: resetSocialStores },
 ];
 
 /** Runs every step; returns the names of the steps that failed. */
