@@ -407,8 +407,8 @@ describe('project memberships', () => {
       .select('id');
     expect(invite.error === null).toBe(allowed);
 
-    const seeded = allowed
-      ? (invite.data as { id: string }[])[0]
+    const seeded: { id: string } = allowed
+      ? (invite.data as [{ id: string }])[0]
       : await seed<{ id: string }>(w.service, 'project_members', {
           project_id: w.projectId,
           user_id: friend.id,
