@@ -13,6 +13,7 @@ import { BrandLogo } from '../../auth/components/BrandLogo';
 import { projectIdFromPath } from '../../route-memory';
 import { WorkspaceScreen } from '../../workspace/components/WorkspaceScreen';
 import { PomodoroBarIndicators } from '../../../focus/pomodoro';
+import { SocialSession, useSocial } from '../../../community/social';
 import { useFrame } from '../store';
 import { useWorkspaceChrome } from '../useWorkspaceChrome';
 import { FloatingIsland } from './FloatingIsland';
@@ -34,6 +35,7 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
   const setBarVisible = useFrame((s) => s.setBarVisible);
   const settingsOpen = useFrame((s) => s.settingsOpen);
   const setActiveTab = useFrame((s) => s.setActiveTab);
+  const socialBadge = useSocial((s) => s.socialIncomingBadge);
 
   const floating = layout.chromeAppearance === 'floating';
   // A floating island has no edge; the shell reports the top position for it.
@@ -59,7 +61,7 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
       onOpenSettings={() => useFrame.getState().setSettingsOpen(true)}
       onGoHome={goHome}
       cloud={cloud}
-      socialBadge={false}
+      socialBadge={socialBadge}
     />
   );
   const badge = (
@@ -138,6 +140,7 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
       </div>
       {floating ? <FloatingIsland>{nav('island')}</FloatingIsland> : null}
       {settingsOpen ? <SettingsSlot userId={userId} /> : null}
+      <SocialSession cloud={cloud} userId={userId} />
     </div>
   );
 }
