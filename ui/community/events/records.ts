@@ -53,7 +53,11 @@ export const EVENT_COLUMNS =
 type Row = Record<string, unknown>;
 
 function text(value: unknown): string {
-  return typeof value === 'string' ? value : value === null || value === undefined ? '' : String(value);
+  return typeof value === 'string'
+    ? value
+    : value === null || value === undefined
+      ? ''
+      : String(value);
 }
 
 function optionalText(value: unknown): string | null {
