@@ -8,6 +8,7 @@ import { useTranslation } from 'react-i18next';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router-dom';
 import type { Session, SupabaseClient } from '@supabase/supabase-js';
 import { DashboardScreen } from '../../../community/dashboard';
+import { EventsSection } from '../../../community/events';
 import { useChromeLayout } from '../../appearance';
 import { BrandLogo } from '../../auth/components/BrandLogo';
 import { projectIdFromPath } from '../../route-memory';
@@ -123,7 +124,10 @@ export function Shell({ cloud, session }: { cloud: SupabaseClient; session: Sess
       ) : null}
       <div className="app-outlet">
         <Routes>
-          <Route path="/" element={<DashboardScreen cloud={cloud} userId={userId} />} />
+          <Route
+            path="/"
+            element={<DashboardScreen cloud={cloud} userId={userId} eventsView={EventsSection} />}
+          />
           <Route
             path="/project/:id/*"
             element={
