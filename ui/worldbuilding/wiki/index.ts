@@ -22,3 +22,4 @@ export {
   type WikiLibraryKind,
   type WikiLibrarySection,
 } from './records/types';
+export { WikiScreen } from './components/WikiScreen';

@@ -1,0 +1,359 @@
+/**
+ * The wiki screen's state and rules: the category shown, its list, the
+ * selected entry and the form being edited. It lives while the wiki tab is
+ * shown; opening the tab starts it afresh on characters with nothing selected.
+ *
+ * A writer's unsaved form is never dropped without asking: picking another
+ * entry or category, or adding one, while the form has changes waits for the
+ * writer to discard them or keep editing.
+ */
+import { create } from 'zustand';
+import { WIKI_CATEGORIES, type WikiCategorySpec } from './records/categories';
+import { emptyEntry } from './records/entry';
+import { imageProblem, type ImageProblem } from './records/images';
+import { listEntries } from './records/list';
+import { deleteEntry } from './records/remove';
+import { saveEntry, type ImageChange, type RecordsContext } from './records/save';
+import type { ImageShape, WikiCategoryId, WikiEntry } from './records/types';
+
+/** What waits for the writer's answer about unsaved changes. */
+export type PendingMove =
+  { kind: 'select'; id: string } | { kind: 'category'; id: WikiCategoryId } | { kind: 'add' };
+
+export interface WikiScreenState {
+  projectId: string;
+  category: WikiCategoryId;
+  query: string;
+  entries: WikiEntry[];
+  /** Whether a list answer arrived for this category (the empty text waits for it). */
+  loaded: boolean;
+  selectedId: string | null;
+  editing: boolean;
+  form: WikiEntry;
+  /** The form as it was opened, to tell whether the writer changed anything. */
+  opened: WikiEntry;
+  image: ImageChange;
+  /** Local address of the chosen file, shown before it is uploaded. */
+  previewUrl: string | null;
+  /** True while a save runs; the Save button reads "Saving..." where the category says so. */
+  saving: boolean;
+  confirmingDelete: boolean;
+  pendingMove: PendingMove | null;
+
+  open(projectId: string): void;
+  load(cloud: RecordsContext['cloud']): Promise<void>;
+  setQuery(query: string): void;
+  chooseCategory(id: WikiCategoryId): void;
+  select(id: string): void;
+  add(): void;
+  edit(): void;
+  cancel(): void;
+  /** The writer answered about unsaved changes: discard them and go on, or keep editing. */
+  answerPendingMove(discard: boolean): void;
+  setText(column: string, value: string): void;
+  setCrop(crop: number): void;
+  setShape(shape: ImageShape): void;
+  chooseImage(file: File): ImageProblem | null;
+  removeImage(): void;
+  /** Saves the form; the message to show when it failed, else null. */
+  save(ctx: RecordsContext): Promise<string | null>;
+  askDelete(): void;
+  dismissDelete(): void;
+  confirmDelete(ctx: Pick<RecordsContext, 'cloud' | 'cloudUrl'>): Promise<void>;
+  /** The project became read-only: any edit closes at once, unsaved. */
+  closeForReadOnly(): void;
+}
+
+const specOf = (s: { category: WikiCategoryId }): WikiCategorySpec => WIKI_CATEGORIES[s.category];
+
+const KEEP: ImageChange = { kind: 'keep' };
+
+function freeFormState(projectId: string, category: WikiCategoryId) {
+  const form = emptyEntry(WIKI_CATEGORIES[category], projectId);
+  return {
+    selectedId: null,
+    editing: false,
+    form,
+    opened: form,
+    image: KEEP,
+    previewUrl: null,
+    confirmingDelete: false,
+    pendingMove: null,
+  };
+}
+
+function sameTexts(a: Record<string, string>, b: Record<string, string>): boolean {
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const key of keys) if ((a[key] ?? '') !== (b[key] ?? '')) return false;
+  return true;
+}
+
+/** Whether the open form holds anything the writer would lose. */
+export function hasUnsavedChanges(s: WikiScreenState): boolean {
+  if (!s.editing) return false;
+  return (
+    s.image.kind !== 'keep' ||
+    s.form.crop !== s.opened.crop ||
+    s.form.shape !== s.opened.shape ||
+    !sameTexts(s.form.texts, s.opened.texts)
+  );
+}
+
+/** Free notes newest first; everything else keeps the order it came in. */
+export function placeSaved(
+  entries: readonly WikiEntry[],
+  saved: WikiEntry,
+  spec: WikiCategorySpec,
+): WikiEntry[] {
+  const at = entries.findIndex((e) => e.id === saved.id);
+  if (spec.kind !== 'note') {
+    if (at < 0) return [...entries, saved];
+    return entries.map((e, i) => (i === at ? saved : e));
+  }
+  const rest = entries.filter((e) => e.id !== saved.id);
+  const next = at < 0 ? [saved, ...rest] : [...rest, saved];
+  // A stable sort keeps a note without a creation time where it was placed.
+  return next.sort((a, b) =>
+    a.createdAt === '' || b.createdAt === '' ? 0 : b.createdAt.localeCompare(a.createdAt),
+  );
+}
+
+let loadSerial = 0;
+/** One save at a time: a second click while the first runs would make a second entry. */
+let saveRunning = false;
+
+export const useWikiScreen = create<WikiScreenState>()((set, get) => {
+  const revokePreview = () => {
+    const url = get().previewUrl;
+    if (url) URL.revokeObjectURL(url);
+  };
+
+  /** Runs a move now, or holds it for the writer's answer when the form has changes. */
+  const move = (pending: PendingMove, run: () => void) => {
+    if (hasUnsavedChanges(get())) set({ pendingMove: pending });
+    else run();
+  };
+
+  const doSelect = (id: string) => {
+    const entry = get().entries.find((e) => e.id === id);
+    if (!entry) return;
+    revokePreview();
+    set({
+      ...freeFormState(get().projectId, get().category),
+      selectedId: id,
+      form: entry,
+      opened: entry,
+    });
+  };
+
+  const doCategory = (id: WikiCategoryId) => {
+    revokePreview();
+    loadSerial += 1;
+    set({
+      ...freeFormState(get().projectId, id),
+      category: id,
+      query: '',
+      entries: [],
+      loaded: false,
+    });
+  };
+
+  const doAdd = () => {
+    revokePreview();
+    const s = get();
+    const form = emptyEntry(specOf(s), s.projectId);
+    set({ ...freeFormState(s.projectId, s.category), editing: true, form, opened: form });
+  };
+
+  return {
+    projectId: '',
+    category: 'personajes',
+    query: '',
+    entries: [],
+    loaded: false,
+    saving: false,
+    ...freeFormState('', 'personajes'),
+
+    open(projectId) {
+      revokePreview();
+      loadSerial += 1;
+      saveRunning = false;
+      set({
+        projectId,
+        category: 'personajes',
+        query: '',
+        entries: [],
+        loaded: false,
+        saving: false,
+        ...freeFormState(projectId, 'personajes'),
+      });
+    },
+
+    async load(cloud) {
+      const { projectId, category } = get();
+      if (projectId === '') return;
+      const serial = ++loadSerial;
+      const outcome = await listEntries(cloud, WIKI_CATEGORIES[category], projectId);
+      // An answer for a category or project no longer shown is dropped.
+      if (serial !== loadSerial || get().projectId !== projectId || get().category !== category) {
+        return;
+      }
+      if (!outcome.ok) {
+        console.error(
+          `[wiki] no se pudo cargar la lista de ${WIKI_CATEGORIES[category].table}:`,
+          outcome.error,
+        );
+        set({ loaded: true });
+        return;
+      }
+      const selectedId = get().selectedId;
+      const stillThere = selectedId === null || outcome.entries.some((e) => e.id === selectedId);
+      set({
+        entries: outcome.entries,
+        loaded: true,
+        ...(stillThere || get().editing ? {} : { selectedId: null }),
+      });
+    },
+
+    setQuery(query) {
+      set({ query });
+    },
+
+    chooseCategory(id) {
+      if (id === get().category) return;
+      move({ kind: 'category', id }, () => doCategory(id));
+    },
+
+    select(id) {
+      if (id === get().selectedId && !get().editing) return;
+      move({ kind: 'select', id }, () => doSelect(id));
+    },
+
+    add() {
+      move({ kind: 'add' }, doAdd);
+    },
+
+    edit() {
+      const s = get();
+      const entry = s.entries.find((e) => e.id === s.selectedId);
+      if (!entry) return;
+      set({ editing: true, form: entry, opened: entry, image: KEEP });
+    },
+
+    cancel() {
+      revokePreview();
+      const s = get();
+      const entry = s.entries.find((e) => e.id === s.selectedId);
+      if (entry) set({ editing: false, form: entry, opened: entry, image: KEEP, previewUrl: null });
+      else set(freeFormState(s.projectId, s.category));
+    },
+
+    answerPendingMove(discard) {
+      const pending = get().pendingMove;
+      set({ pendingMove: null });
+      if (!discard || !pending) return;
+      if (pending.kind === 'select') doSelect(pending.id);
+      else if (pending.kind === 'category') doCategory(pending.id);
+      else doAdd();
+    },
+
+    setText(column, value) {
+      const form = get().form;
+      set({ form: { ...form, texts: { ...form.texts, [column]: value } } });
+    },
+
+    setCrop(crop) {
+      set({ form: { ...get().form, crop: Math.min(100, Math.max(0, Math.round(crop))) } });
+    },
+
+    setShape(shape) {
+      set({ form: { ...get().form, shape } });
+    },
+
+    chooseImage(file) {
+      const problem = imageProblem(file);
+      if (problem) return problem;
+      revokePreview();
+      set({ image: { kind: 'replace', file }, previewUrl: URL.createObjectURL(file) });
+      return null;
+    },
+
+    removeImage() {
+      revokePreview();
+      set({ image: { kind: 'remove' }, previewUrl: null });
+    },
+
+    async save(ctx) {
+      if (saveRunning) return null;
+      const start = get();
+      const spec = specOf(start);
+      saveRunning = true;
+      if (spec.marksSaving) set({ saving: true });
+      try {
+        const outcome = await saveEntry(ctx, {
+          spec,
+          projectId: start.projectId,
+          form: start.form,
+          image: start.image,
+        });
+        const now = get();
+        // The writer left this project or category meanwhile: the row is
+        // saved, but there is no longer a form to put it in.
+        if (now.projectId !== start.projectId || now.category !== start.category) return null;
+        if (!outcome.ok) return outcome.message;
+        revokePreview();
+        set({
+          ...freeFormState(now.projectId, now.category),
+          entries: placeSaved(now.entries, outcome.entry, spec),
+          selectedId: outcome.entry.id,
+          form: outcome.entry,
+          opened: outcome.entry,
+        });
+        return null;
+      } finally {
+        saveRunning = false;
+        set({ saving: false });
+      }
+    },
+
+    askDelete() {
+      if (get().selectedId !== null) set({ confirmingDelete: true });
+    },
+
+    dismissDelete() {
+      set({ confirmingDelete: false });
+    },
+
+    async confirmDelete(ctx) {
+      const start = get();
+      const entry = start.entries.find((e) => e.id === start.selectedId);
+      set({ confirmingDelete: false });
+      if (!entry) return;
+      const done = await deleteEntry(ctx, specOf(start), start.projectId, entry);
+      const now = get();
+      if (!done || now.projectId !== start.projectId || now.category !== start.category) return;
+      revokePreview();
+      set({
+        ...freeFormState(now.projectId, now.category),
+        entries: now.entries.filter((e) => e.id !== entry.id),
+      });
+    },
+
+    closeForReadOnly() {
+      const s = get();
+      if (!s.editing && !s.confirmingDelete && !s.pendingMove) return;
+      revokePreview();
+      const entry = s.entries.find((e) => e.id === s.selectedId);
+      if (entry) {
+        set({
+          ...freeFormState(s.projectId, s.category),
+          selectedId: entry.id,
+          form: entry,
+          opened: entry,
+        });
+      } else {
+        set(freeFormState(s.projectId, s.category));
+      }
+    },
+  };
+});
