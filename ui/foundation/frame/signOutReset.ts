@@ -10,6 +10,7 @@ import { clearDiscordActivity } from '../discord';
 import { restoreDefaultAppIcon, useLogoVariant } from '../brand';
 import { usePomodoro } from '../../focus/pomodoro';
 import { resetSocialStores } from '../../community/social';
+import { resetWikiRevision } from '../../worldbuilding/wiki';
 
 /**
  * Nobody is signed in: the logo variant is the default again and so is the
@@ -40,6 +41,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'discord activity', run: () => void clearDiscordActivity() },
   { name: 'pomodoro timer', run: () => usePomodoro.getState().resetStore() },
   { name: 'social', run: resetSocialStores },
+  { name: 'wiki revision signal', run: resetWikiRevision },
 ];
 
 /** Runs every step; returns the names of the steps that failed. */
