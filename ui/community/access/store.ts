@@ -6,6 +6,8 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { create } from 'zustand';
 import { fetchProjectAccess } from '../../manuscript/records';
+import { useProjectCatalogue } from '../dashboard/store';
+import { membershipRoleChanged } from './liveRole';
 import {
   accessFromFacts,
   normaliseEventSettings,
@@ -20,8 +22,17 @@ interface AccessState {
   isEventObserver: boolean;
   /** Resolves the writer's access; without a project or writer nothing is restricted. */
   resolve(cloud: SupabaseClient, projectId: string | null, userId: string | null): Promise<void>;
+  /**
+   * Reads the open project's access again without passing through `loading`
+   * (which would let a demoted writer type for the length of the request).
+   * A failed read keeps the level it had.
+   */
+  refresh(): Promise<void>;
   clear(): void;
 }
+
+/** The client of the last resolution, for the re-reads a membership change asks for. */
+let lastCloud: SupabaseClient | null = null;
 
 export const useProjectAccess = create<AccessState>((set, get) => ({
   projectId: null,
@@ -29,6 +40,7 @@ export const useProjectAccess = create<AccessState>((set, get) => ({
   level: 'owner',
   isEventObserver: false,
   async resolve(cloud, projectId, userId) {
+    lastCloud = cloud;
     if (!projectId || !userId) {
       set({ projectId, userId, level: 'owner', isEventObserver: false });
       return;
@@ -46,8 +58,32 @@ export const useProjectAccess = create<AccessState>((set, get) => ({
     if (get().projectId !== projectId || get().userId !== userId) return;
     set(next);
   },
+  async refresh() {
+    const { projectId, userId, level } = get();
+    const cloud = lastCloud;
+    if (!cloud || !projectId || !userId || level === 'loading') return;
+    let next: { level: AccessLevel; isEventObserver: boolean } | null = null;
+    try {
+      const answer = await fetchProjectAccess(cloud, projectId);
+      if (!answer.error) next = accessFromFacts(answer.data, userId);
+    } catch {
+      next = null;
+    }
+    if (!next || get().projectId !== projectId || get().userId !== userId) return;
+    if (get().level === 'loading') return;
+    set(next);
+  },
   clear: () => set({ projectId: null, userId: null, level: 'owner', isEventObserver: false }),
 }));
+
+// A role changed by the owner reaches an open project at once: the membership
+// feed reloads the catalogue, and a changed role of the open project reads
+// the access again, so a writer made a reader stops being offered edits.
+useProjectCatalogue.subscribe((state, previous) => {
+  const { projectId } = useProjectAccess.getState();
+  if (projectId && membershipRoleChanged(previous.sharedProjects, state.sharedProjects, projectId))
+    void useProjectAccess.getState().refresh();
+});
 
 export interface EventContext {
   projectId: string;
