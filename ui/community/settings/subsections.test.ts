@@ -21,7 +21,7 @@ describe('sub-sections', () => {
   it.each([
     ['exportar', ['manuscript-format', 'manuscript-word-export']],
     // Only the sections the Privacy pane carries are listed.
-    ['privacidad', ['privacy-connections']],
+    ['privacidad', ['privacy-public-profile', 'privacy-social', 'privacy-connections']],
     ['usuario', []],
     [null, []],
   ] as const)('of %s', (tab, ids) => {

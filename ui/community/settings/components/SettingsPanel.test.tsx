@@ -68,14 +68,35 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('settings panel', () => {
-  const carried = ['General Preferences', 'Roadmap', 'Account', 'Privacy', 'Contact'];
+  const everywhere = ['Roadmap', 'Account', 'Social', 'Privacy', 'Contact'];
   it.each<[string, Partial<SettingsPanelProps>, string[], string]>([
-    ['dashboard', { projectId: null }, carried, 'General Preferences'],
-    ['reader of a project', { projectId: 'p1', isReader: true }, carried, 'General Preferences'],
+    [
+      'dashboard',
+      { projectId: null },
+      ['General Preferences', 'Personalization', 'Appearance', ...everywhere],
+      'General Preferences',
+    ],
+    [
+      'reader of a project',
+      { projectId: 'p1', isReader: true },
+      ['General Preferences', 'Appearance', ...everywhere],
+      'Appearance',
+    ],
     [
       'owner of a project',
       { projectId: 'p1', ownsProject: true },
-      ['Manuscript', ...carried],
+      [
+        'Manuscript',
+        'General Preferences',
+        'Personalization',
+        'Appearance',
+        'Roadmap',
+        'Collaborators',
+        'Account',
+        'Social',
+        'Privacy',
+        'Contact',
+      ],
       'Manuscript',
     ],
   ])('on the %s it offers the carried panes', (_n, props, tabs, opensOn) => {
