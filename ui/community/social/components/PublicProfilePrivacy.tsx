@@ -143,7 +143,8 @@ export function PublicProfilePrivacy() {
           <span>{t('settings.privacy.profile_public_label')}</span>
         </label>
         <p className="settings-card-desc">{t('settings.privacy.profile_public_hint')}</p>
-        {settings.profilePublic && hasName ? (
+        {/* Without the website's address in this build there is no page to open. */}
+        {settings.profilePublic && hasName && PROFILE_BASE.trim() !== '' ? (
           <button
             type="button"
             className="social-text-button"
