@@ -17,6 +17,7 @@ import {
   expectPath,
   freshStart,
   newWriter,
+  noticeMessage,
   signedInClient,
   signInWith,
   signOut,
@@ -95,7 +96,29 @@ describe('friends and shared books between two writers', () => {
     });
     expect(anaId).not.toBe('');
 
+    // A writer who turned requests off: the search result already says so,
+    // the dialog opens and nothing is sent.
+    const shy = newWriter();
+    const shyId = await createAccount(app.cloud, shy);
+    const shyClient = await signedInClient(app.cloud, shy);
+    expect(
+      (await shyClient.rpc('update_my_accept_friend_requests', { p_enabled: false })).error,
+    ).toBeNull();
     const social = await openTab(pageA, 'Social');
+    await social.getByRole('searchbox').fill(shy.username);
+    const shyResult = social.getByTestId('social-search-results').locator('li', {
+      hasText: shy.username,
+    });
+    await shyResult.getByRole('button', { name: 'Add' }).click();
+    expect(await noticeMessage(pageA)).toBe(
+      `${shy.username} is not accepting friend requests right now.`,
+    );
+    // The settings panel is a dialog too: the notice is closed by its own button.
+    await pageA.getByRole('button', { name: 'OK', exact: true }).click();
+    await pageA.getByTestId('notice-message').waitFor({ state: 'detached' });
+    const asked = await shyClient.from('friendships').select('id').eq('addressee_id', shyId);
+    expect(asked.data).toEqual([]);
+
     await social.getByRole('searchbox').fill(bo.username.slice(0, 8).toUpperCase());
     const result = social.getByTestId('social-search-results').locator('li', {
       hasText: bo.username,

@@ -18,10 +18,14 @@ export const noticeChannelOf = (userId: string) => `social-notices:${userId}`;
 
 export type NoticeKind = 'incoming_request' | 'friendships_refresh';
 
-/** The kind of a notice row, or null for anything this build does not know. */
-export function noticeKindOf(record: unknown): NoticeKind | null {
+/**
+ * The kind of a notice row for `userId`, or null for a row addressed to
+ * someone else or of a kind this build does not know.
+ */
+export function noticeKindOf(record: unknown, userId: string): NoticeKind | null {
   if (typeof record !== 'object' || record === null) return null;
-  const kind = (record as Record<string, unknown>).kind;
+  const { kind, recipient_id: recipient } = record as Record<string, unknown>;
+  if (recipient !== userId) return null;
   return kind === 'incoming_request' || kind === 'friendships_refresh' ? kind : null;
 }
 
@@ -132,7 +136,7 @@ export function startSocialSession(cloud: SupabaseClient, userId: string): () =>
         filter: `recipient_id=eq.${userId}`,
       },
       (payload) => {
-        const kind = noticeKindOf(payload.new);
+        const kind = noticeKindOf(payload.new, userId);
         if (live && kind) handleNotice(cloud, userId, kind);
       },
     )

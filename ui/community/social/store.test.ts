@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { handleNotice } from './session';
+import { handleNotice, noticeKindOf } from './session';
 import { isBlockedRequestError, useSocial } from './store';
 import { fakeCloud, type CloudAnswer, type CloudCall } from './testing/fakeCloud';
 
@@ -69,6 +69,19 @@ describe('notices', () => {
     expect(useSocial.getState().socialIncomingBadge).toBe(true);
     await new Promise((r) => setTimeout(r, 0));
     expect(calls[0]).toMatchObject({ name: 'friendships', action: 'select' });
+  });
+});
+
+describe('notice rows', () => {
+  it.each([
+    [{ recipient_id: 'me', kind: 'incoming_request' }, 'incoming_request'],
+    [{ recipient_id: 'me', kind: 'friendships_refresh' }, 'friendships_refresh'],
+    [{ recipient_id: 'other', kind: 'incoming_request' }, null],
+    [{ kind: 'incoming_request' }, null],
+    [{ recipient_id: 'me', kind: 'party_invite' }, null],
+    [null, null],
+  ])('%j is read as %s', (record, kind) => {
+    expect(noticeKindOf(record, 'me')).toBe(kind);
   });
 });
 

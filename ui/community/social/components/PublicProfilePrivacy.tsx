@@ -109,6 +109,7 @@ export function PublicProfilePrivacy() {
   const userId = useSocial((s) => s.userId);
   const settings = usePrivacy((s) => s.settings);
   const saving = usePrivacy((s) => s.saving);
+  const savingProjects = usePrivacy((s) => s.savingProjects);
   const message = usePrivacy((s) => s.message);
   const username = useOwnUsername(userId);
 
@@ -166,7 +167,11 @@ export function PublicProfilePrivacy() {
                 role="switch"
                 checked={settings[setting]}
                 aria-checked={settings[setting]}
-                disabled={!nestedOpen || saving.has(setting)}
+                disabled={
+                  !nestedOpen ||
+                  saving.has(setting) ||
+                  (setting === 'showProjects' && savingProjects)
+                }
                 onChange={(e) => change(setting, e.target.checked)}
               />
               <span>{t(label)}</span>
