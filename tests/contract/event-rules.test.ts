@@ -16,6 +16,8 @@ import {
   setEventStatus,
   type EventFields,
 } from '../../ui/community/events/api';
+import { createDetailStore } from '../../ui/community/events/detailStore';
+import { createListsStore } from '../../ui/community/events/listsStore';
 import { buildWorld, seed, signUpWriter, type World, type Writer } from './support/world';
 
 let cloud: Awaited<ReturnType<typeof startCloud>>;
@@ -405,5 +407,47 @@ describe('chapters of an event’s projects', () => {
       .select('id', { count: 'exact', head: true })
       .eq('project_id', projectId);
     expect(count).toBe(expected);
+  });
+});
+
+describe('the events view’s stores against the cloud', () => {
+  it('lists public running events and the writer’s own, with their creators', async () => {
+    const writer = await signUpWriter(cloud, 'lister');
+    const open = await event({ name: 'Open lists' });
+    await event({ name: 'Hidden lists', is_public: false });
+    await event({ name: 'Over lists', status: 'finished' });
+    const own = (
+      await createEvent(writer.client, writer.id, fields({ name: 'Mine', is_public: false }))
+    ).data!;
+    const store = createListsStore(writer.client, writer.id);
+    await store.getState().load();
+    const state = store.getState();
+    expect(state.phase).toBe('ready');
+    const names = state.explore.map((e) => e.name);
+    expect(names).toContain('Open lists');
+    expect(names).not.toContain('Hidden lists');
+    expect(names).not.toContain('Over lists');
+    expect(state.mine.map((e) => e.id)).toEqual([own]);
+    expect(state.creators.get(w.host.id)?.username).toBe(w.host.username);
+    expect(state.explore.find((e) => e.id === open.id)?.creator_id).toBe(w.host.id);
+  });
+
+  it('the detail view closes an expired event once, shows it ended and its organisers in order', async () => {
+    const { eventId, cohost } = await cast({ end_date: PAST });
+    const store = createDetailStore(w.stranger.client, eventId);
+    await store.getState().load();
+    const state = store.getState();
+    expect(state.event?.status).toBe('finished');
+    expect(state.managers.map((m) => m.id)).toEqual([w.host.id, cohost.id]);
+    expect((await stored('events', eventId))?.status).toBe('finished');
+    await store.getState().loadGallery();
+    expect(store.getState().gallery.cards.map((c) => c.title)).toEqual(['Entry']);
+  });
+
+  it('an event the writer cannot see is missing, not an error', async () => {
+    const hidden = await event({ is_public: false });
+    const store = createDetailStore(w.spares[2].client, hidden.id);
+    await store.getState().load();
+    expect(store.getState()).toMatchObject({ phase: 'missing', event: null });
   });
 });

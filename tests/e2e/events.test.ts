@@ -53,10 +53,16 @@ async function openEvents(page: Page, label: string) {
   await page.getByTestId('events-lists').waitFor();
 }
 
-/** A picture once the coverflow and every fade have come to rest. */
-async function shot(page: Page, name: string) {
+/**
+ * A picture once the coverflow and every fade have come to rest; `tall` gives
+ * the window room for both lists at once.
+ */
+async function shot(page: Page, name: string, tall = false) {
+  const size = page.viewportSize();
+  if (tall && size) await page.setViewportSize({ width: size.width, height: 1400 });
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
+  if (tall && size) await page.setViewportSize(size);
 }
 
 const eventCard = (page: Page, name: string) =>
@@ -105,7 +111,8 @@ describe('a protected writing event with limits', () => {
       settings: { disable_wiki: true, chapter_limit: 2, max_words: null },
     });
     await page.locator('[data-testid="events-lists"] .event-private-pill').first().waitFor();
-    await shot(page, 'lists-en');
+    await eventCard(page, 'Night Sprint').hover();
+    await shot(page, 'lists-en', true);
 
     // The other writer needs the password, then joins with a project.
     await signIn(page, writer, writerClient, 'en');
@@ -175,6 +182,18 @@ describe('a protected writing event with limits', () => {
     await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).waitFor();
     await page.getByRole('complementary', { name: 'Event management' }).waitFor();
     await shot(page, 'detail-organiser-en');
+    // An organiser looks into the entry as an observer: it opens read-only.
+    await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).click();
+    await page.locator(`.project-workspace-root[data-project-id="${projectId}"]`).waitFor();
+    await expect.poll(() => page.locator('.role-badge').textContent()).toBe('Reader');
+    await page.goBack();
+    await openEvents(page, 'Events');
+    await page
+      .locator('[data-testid="events-lists"] section')
+      .nth(1)
+      .locator('.event-card')
+      .click();
+    await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).waitFor();
     await page.getByRole('button', { name: 'End event' }).click();
     await page.getByRole('dialog').getByRole('button', { name: 'End', exact: true }).click();
     await detail.getByText('The event was ended successfully.').waitFor();
@@ -243,7 +262,7 @@ describe('a protected writing event with limits', () => {
     await card.getByText('Privado').waitFor();
     await card.hover();
     await card.getByText('Termina el', { exact: false }).waitFor();
-    await shot(page, 'lists-es');
+    await shot(page, 'lists-es', true);
     await card.click();
     const prompt = page.getByRole('dialog');
     await prompt.getByLabel('Contraseña del evento').fill('roble');

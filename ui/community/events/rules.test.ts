@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normaliseEventSettings } from '../access';
 import type { EventRecord, GalleryCard, PersonChip } from './records';
 import {
+  canOpenEntry,
   cardDate,
   coHostCandidates,
   eventState,
@@ -180,5 +181,17 @@ describe('relativeTime', () => {
     ['not a date', 'en', ''],
   ])('%s in %s → %s', (target, locale, text) => {
     expect(relativeTime(target, NOW, locale)).toBe(text);
+  });
+});
+
+describe('canOpenEntry', () => {
+  const ev = { creator_id: 'creator', hostIds: ['host'] };
+  it.each([
+    ['its author', 'author', true],
+    ['the creator', 'creator', true],
+    ['a co-host', 'host', true],
+    ['another participant', 'other', false],
+  ])('%s → %s', (_label, who, allowed) => {
+    expect(canOpenEntry({ user_id: 'author' }, ev, who)).toBe(allowed);
   });
 });

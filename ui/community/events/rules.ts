@@ -117,3 +117,15 @@ export function relativeTime(target: string, now: number, locale: string): strin
   }
   return format.format(Math.round(diff / 1000), 'second');
 }
+
+/**
+ * Whether a gallery card opens its project for this writer: its author does,
+ * and so do the organisers (read-only, as observers). Anyone else is told why not.
+ */
+export function canOpenEntry(
+  card: Pick<GalleryCard, 'user_id'>,
+  event: Pick<EventRecord, 'creator_id' | 'hostIds'>,
+  userId: string,
+): boolean {
+  return card.user_id === userId || isManager(event, userId);
+}

@@ -9,6 +9,7 @@ import type { FriendLister } from '../friends';
 import type { EventRecord, PersonChip } from '../records';
 import { coHostCandidates } from '../rules';
 import { Avatar } from './Avatar';
+import { EVENT_DIALOG_LAYER } from './layers';
 
 export interface CoHostDialogProps {
   cloud: SupabaseClient;
@@ -94,7 +95,7 @@ export function CoHostDialog({
         : (chosen?.username ?? chosen?.id ?? t('dashboard.event_invite_cohost_choose'));
 
   return (
-    <Modal labelledBy={id} onDismiss={close} zIndex={9100} maxWidth={420}>
+    <Modal labelledBy={id} onDismiss={close} zIndex={EVENT_DIALOG_LAYER} maxWidth={420}>
       <h2 id={id} className="modal-title">
         {t('dashboard.event_invite_cohost_title')}
       </h2>

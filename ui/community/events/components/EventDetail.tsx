@@ -12,13 +12,14 @@ import { formatCardDate, type EventsViewProps } from '../../dashboard';
 import type { Answer } from '../api';
 import { createDetailStore } from '../detailStore';
 import type { FriendLister } from '../friends';
-import { isManager, type PersonChip } from '../records';
-import { eventState, relativeTime, sortGallery } from '../rules';
+import { isManager, type GalleryCard as GalleryCardRecord, type PersonChip } from '../records';
+import { canOpenEntry, eventState, relativeTime, sortGallery } from '../rules';
 import { Avatar } from './Avatar';
 import { CoHostDialog } from './CoHostDialog';
 import { EventDialog } from './EventDialog';
 import { GalleryCard } from './GalleryCard';
 import { BackIcon, Spinner } from './icons';
+import { EVENT_CONFIRM_LAYER } from './layers';
 import { ManagementPanel } from './ManagementPanel';
 import { useLocale } from './useLocale';
 
@@ -119,6 +120,8 @@ export function EventDetail({
   const now = Date.now();
   const own = gallery.cards.filter((card) => card.user_id === userId).length;
   const block = eventState(event, own, now);
+  // Organisers manage the event while it runs.
+  const managing = manager && block.kind !== 'ended';
   const managerName = (person: PersonChip, index: number) =>
     person.username ??
     (index === 0
@@ -174,12 +177,12 @@ export function EventDetail({
     }
   };
 
-  const openProject = (ownerId: string, projectId: string) => {
-    if (ownerId !== userId && !manager) {
+  const openProject = (card: GalleryCardRecord) => {
+    if (!canOpenEntry(card, event, userId)) {
       showNotice(t('dashboard.event_detail_project_access_denied'));
       return;
     }
-    navigate(`/project/${projectId}`);
+    navigate(`/project/${encodeURIComponent(card.id)}`);
   };
 
   const confirmation = (() => {
@@ -228,118 +231,124 @@ export function EventDetail({
   })();
 
   return (
-    <div className="events-view event-detail" data-testid="event-detail">
-      {back}
-      <header className="event-hero">
-        {event.cover_url ? (
-          <img className="event-hero-cover" src={event.cover_url} alt="" />
-        ) : (
-          <div className="event-hero-blank" aria-hidden="true" />
-        )}
-        <div className="event-hero-shade" aria-hidden="true" />
-        <div className="event-managers">
-          <span className="event-managers-label">{t('dashboard.event_detail_creator_badge')}</span>
-          <span className="event-managers-avatars">
-            {managers.map((person, index) => (
-              <span key={person.id} className="event-manager" title={managerName(person, index)}>
-                <Avatar url={person.avatarUrl} name={managerName(person, index)} size={28} />
-              </span>
-            ))}
-          </span>
-        </div>
-        <div className="event-hero-text">
-          <h2 className="event-hero-name">{event.name}</h2>
-          <p className="event-hero-description">
-            {event.description ?? t('dashboard.events_no_description')}
-          </p>
-          {result ? (
-            <p
-              className={
-                result.ok ? 'event-result event-result--ok' : 'event-result event-result--error'
-              }
-              role="status"
-            >
-              {result.text}
+    <div
+      className={`events-view event-detail ${managing ? 'event-detail--managed' : ''}`}
+      data-testid="event-detail"
+    >
+      <div className="event-detail-main">
+        {back}
+        <header className="event-hero">
+          {event.cover_url ? (
+            <img className="event-hero-cover" src={event.cover_url} alt="" />
+          ) : (
+            <div className="event-hero-blank" aria-hidden="true" />
+          )}
+          <div className="event-hero-shade" aria-hidden="true" />
+          <div className="event-managers">
+            <span className="event-managers-label">
+              {t('dashboard.event_detail_creator_badge')}
+            </span>
+            <span className="event-managers-avatars">
+              {managers.map((person, index) => (
+                <span key={person.id} className="event-manager" title={managerName(person, index)}>
+                  <Avatar url={person.avatarUrl} name={managerName(person, index)} size={28} />
+                </span>
+              ))}
+            </span>
+          </div>
+          <div className="event-hero-text">
+            <h2 className="event-hero-name">{event.name}</h2>
+            <p className="event-hero-description">
+              {event.description ?? t('dashboard.events_no_description')}
             </p>
-          ) : null}
-        </div>
-      </header>
-
-      <section className="event-state" data-state={block.kind}>
-        {block.kind === 'running' ? (
-          <>
-            {block.endsAt ? (
-              <p>
-                {t('dashboard.event_detail_ends_at', {
-                  date: formatCardDate(block.endsAt, locale),
-                  relative: relativeTime(block.endsAt, now, locale),
-                })}
+            {result ? (
+              <p
+                className={
+                  result.ok ? 'event-result event-result--ok' : 'event-result event-result--error'
+                }
+                role="status"
+              >
+                {result.text}
               </p>
             ) : null}
-            <button
-              type="button"
-              className="events-button events-button--primary"
-              disabled={block.limitReached}
-              onClick={() => setPending({ kind: 'create' })}
-            >
-              {block.limitReached
-                ? t('dashboard.event_detail_project_limit_reached')
-                : t('dashboard.event_detail_create_project_cta')}
-            </button>
-          </>
-        ) : block.kind === 'waiting' ? (
-          <p>
-            {t('dashboard.event_detail_waiting_start', {
-              date: formatCardDate(block.startsAt, locale),
-            })}
-          </p>
-        ) : (
-          <>
-            <p>
-              {block.cancelled
-                ? t('dashboard.event_detail_inactive_cancelled')
-                : t('dashboard.event_detail_inactive_finished')}
-            </p>
-            {creator ? (
+          </div>
+        </header>
+
+        <section className="event-state" data-state={block.kind}>
+          {block.kind === 'running' ? (
+            <>
+              {block.endsAt ? (
+                <p>
+                  {t('dashboard.event_detail_ends_at', {
+                    date: formatCardDate(block.endsAt, locale),
+                    relative: relativeTime(block.endsAt, now, locale),
+                  })}
+                </p>
+              ) : null}
               <button
                 type="button"
-                className="events-button events-button--danger"
-                disabled={busy}
-                onClick={() => setPending({ kind: 'delete' })}
+                className="events-button events-button--primary"
+                disabled={block.limitReached}
+                onClick={() => setPending({ kind: 'create' })}
               >
-                {t('dashboard.event_detail_delete_event')}
+                {block.limitReached
+                  ? t('dashboard.event_detail_project_limit_reached')
+                  : t('dashboard.event_detail_create_project_cta')}
               </button>
-            ) : null}
-          </>
-        )}
-      </section>
+            </>
+          ) : block.kind === 'waiting' ? (
+            <p>
+              {t('dashboard.event_detail_waiting_start', {
+                date: formatCardDate(block.startsAt, locale),
+              })}
+            </p>
+          ) : (
+            <>
+              <p>
+                {block.cancelled
+                  ? t('dashboard.event_detail_inactive_cancelled')
+                  : t('dashboard.event_detail_inactive_finished')}
+              </p>
+              {creator ? (
+                <button
+                  type="button"
+                  className="events-button events-button--danger"
+                  disabled={busy}
+                  onClick={() => setPending({ kind: 'delete' })}
+                >
+                  {t('dashboard.event_detail_delete_event')}
+                </button>
+              ) : null}
+            </>
+          )}
+        </section>
 
-      <section className="event-gallery" aria-labelledby="event-gallery-heading">
-        <h3 id="event-gallery-heading">{t('dashboard.event_detail_projects_heading')}</h3>
-        {gallery.phase === 'loading' && gallery.cards.length === 0 ? (
-          <p className="dashboard-empty-hint">{t('dashboard.event_detail_projects_loading')}</p>
-        ) : gallery.phase === 'error' ? (
-          <p className="events-error">{cloudErrorText(t, gallery.error)}</p>
-        ) : gallery.cards.length === 0 ? (
-          <p className="dashboard-empty-hint">{t('dashboard.event_detail_no_projects')}</p>
-        ) : (
-          <div className="event-gallery-grid">
-            {sortGallery(gallery.cards, userId).map((card) => (
-              <GalleryCard
-                key={card.id}
-                card={card}
-                expelling={expelling === card.id}
-                onExpel={
-                  manager ? () => setPending({ kind: 'expel', projectId: card.id }) : undefined
-                }
-                onOpen={() => openProject(card.user_id, card.id)}
-              />
-            ))}
-          </div>
-        )}
-      </section>
-
-      {manager && block.kind !== 'ended' ? (
+        <section className="event-gallery" aria-labelledby="event-gallery-heading">
+          <h3 id="event-gallery-heading">{t('dashboard.event_detail_projects_heading')}</h3>
+          {gallery.phase === 'loading' && gallery.cards.length === 0 ? (
+            <p className="dashboard-empty-hint">{t('dashboard.event_detail_projects_loading')}</p>
+          ) : gallery.phase === 'error' ? (
+            <p className="events-error">{cloudErrorText(t, gallery.error)}</p>
+          ) : gallery.cards.length === 0 ? (
+            <p className="dashboard-empty-hint">{t('dashboard.event_detail_no_projects')}</p>
+          ) : (
+            <div className="event-gallery-grid">
+              {sortGallery(gallery.cards, userId).map((card) => (
+                <GalleryCard
+                  key={card.id}
+                  card={card}
+                  expelling={expelling === card.id}
+                  onExpel={
+                    manager ? () => setPending({ kind: 'expel', projectId: card.id }) : undefined
+                  }
+                  onOpen={() => openProject(card)}
+                />
+              ))}
+            </div>
+          )}
+        </section>
+      </div>
+      {managing ? (
         <ManagementPanel
           busy={busy}
           onInvite={() => setInviting(true)}
@@ -357,6 +366,7 @@ export function EventDetail({
 
       {confirmation ? (
         <ConfirmDialog
+          zIndex={EVENT_CONFIRM_LAYER}
           {...confirmation}
           onConfirm={() => void confirm()}
           onCancel={() => setPending(null)}

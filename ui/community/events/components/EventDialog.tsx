@@ -17,6 +17,7 @@ import {
 } from '../form';
 import type { EventRecord, PersonChip } from '../records';
 import { Spinner } from './icons';
+import { EVENT_DIALOG_LAYER } from './layers';
 
 const PROBLEM_KEYS: Record<FormProblem, string> = {
   name: 'dashboard.events_modal_err_name',
@@ -127,7 +128,7 @@ export function EventDialog({ cloud, userId, event, coHosts, onClose, onSaved }:
     <Modal
       labelledBy={field('title')}
       onDismiss={close}
-      zIndex={9000}
+      zIndex={EVENT_DIALOG_LAYER}
       maxWidth={620}
       className="event-dialog"
     >

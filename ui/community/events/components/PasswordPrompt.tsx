@@ -9,6 +9,7 @@ import { cloudErrorText } from '../../../foundation/cloud';
 import { Modal } from '../../../foundation/dialogs';
 import { checkEventPassword } from '../api';
 import { Spinner } from './icons';
+import { EVENT_DIALOG_LAYER } from './layers';
 
 export interface PasswordPromptProps {
   cloud: SupabaseClient;
@@ -51,7 +52,7 @@ export function PasswordPrompt({ cloud, eventId, onOpen, onClose }: PasswordProm
   };
 
   return (
-    <Modal labelledBy={titleId} onDismiss={onClose} zIndex={9000} maxWidth={360}>
+    <Modal labelledBy={titleId} onDismiss={onClose} zIndex={EVENT_DIALOG_LAYER} maxWidth={360}>
       <form className="event-password" onSubmit={submit}>
         <h2 id={titleId} className="modal-title">
           {t('dashboard.events_password_modal_title')}
