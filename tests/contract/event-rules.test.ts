@@ -257,7 +257,7 @@ describe('the gallery', () => {
     const gallery = await loadGallery(rival.client, eventId);
     expect(gallery.data?.map((card) => card.title).sort()).toEqual(['Entry', 'Rival']);
     const raw = await rival.client.rpc('event_gallery', { p_event_id: eventId });
-    expect(Object.keys((raw.data as object[])[0]).sort()).toEqual(
+    expect(Object.keys((raw.data as object[])[0] ?? {}).sort()).toEqual(
       [
         'cover_position',
         'cover_url',
