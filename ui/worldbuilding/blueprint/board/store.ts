@@ -1,0 +1,447 @@
+/**
+ * One open board: its load, its nodes and connections, the dialogs and modes
+ * of the screen, and every rule that changes the board. The screen renders
+ * this store and hands it the canvas's events; one store per open board.
+ */
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { EdgeChangeset, NodeChangeset, type Connection, type NodeChange } from '@xyflow/react';
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createBoardRow, loadBoardRow } from '../api';
+import {
+  addConnection,
+  dialogValuesOf,
+  labelConnection,
+  type EdgeDialogValues,
+} from '../model/connections';
+import {
+  applyFrameMembership,
+  deleteFrame,
+  nestedIds,
+  type FrameDeleteChoice,
+} from '../model/frames';
+import { CREATED_SIZE, GROUP_DRAG_HANDLE } from '../model/kinds';
+import { normaliseBoard } from '../model/normalise';
+import { droppedPlaylist, place, type PendingItem, type Point } from '../model/placement';
+import { pictureAddresses, withoutSource } from '../model/removal';
+import type { AsideItems, BoardData, BoardEdge, BoardNode, BoardTexts } from '../model/types';
+import { NO_ASIDE } from '../model/types';
+import { removeBoardPictures } from '../pictures';
+import { flushBoardSave, scheduleBoardSave } from '../saveQueue';
+import { CardRefresher } from './cardRefresh';
+
+export type BoardStatus = 'idle' | 'loading' | 'error' | 'noRow' | 'ready';
+export type MenuAction = 'note' | 'image' | 'youtube' | 'group';
+
+export interface BoardAccess {
+  /** Still being resolved: a missing row is neither made nor reported yet. */
+  loading: boolean;
+  /** Owner or editor: may make the missing row. */
+  canCreate: boolean;
+}
+
+export interface BoardState {
+  status: BoardStatus;
+  error: string;
+  projectId: string;
+  rowId: string | null;
+  readOnly: boolean;
+  nodes: BoardNode[];
+  edges: BoardEdge[];
+  aside: AsideItems;
+  pending: PendingItem | null;
+  menu: { screen: Point; flow: Point } | null;
+  edgeDialog: { edgeId: string; values: EdgeDialogValues } | null;
+  frameDelete: { frameId: string } | null;
+}
+
+export interface BoardDeps {
+  cloud: SupabaseClient;
+  texts: () => BoardTexts;
+  uuid?: () => string;
+}
+
+export interface BoardActions {
+  load(projectId: string, access: BoardAccess, readOnly: boolean): Promise<void>;
+  setReadOnly(readOnly: boolean): void;
+  nodesChanged(changes: NodeChangeset<BoardNode>): void;
+  edgesChanged(changes: EdgeChangeset<BoardEdge>): void;
+  connect(connection: Connection): void;
+  updateData(nodeId: string, patch: BoardData): void;
+  replaceData(nodeId: string, data: BoardData): void;
+  droppedNodes(ids: readonly string[]): void;
+  setPending(item: PendingItem | null): void;
+  placeAt(point: Point): void;
+  dropAt(json: string, point: Point): void;
+  openMenu(screen: Point, flow: Point): void;
+  closeMenu(): void;
+  addFromMenu(action: MenuAction): void;
+  openEdgeDialog(edgeId: string): void;
+  closeEdgeDialog(): void;
+  saveEdgeDialog(values: EdgeDialogValues): void;
+  deleteEdgeFromDialog(): void;
+  beforeDelete(nodes: BoardNode[], edges: BoardEdge[]): { nodes: BoardNode[]; edges: BoardEdge[] };
+  resolveFrameDelete(choice: FrameDeleteChoice): void;
+  refreshCards(force: boolean): Promise<void>;
+  removedElsewhere(sourceId: string): void;
+  leave(): Promise<boolean>;
+}
+
+export type BoardStore = StoreApi<BoardState & BoardActions>;
+
+const INITIAL: BoardState = {
+  status: 'idle',
+  error: '',
+  projectId: '',
+  rowId: null,
+  readOnly: false,
+  nodes: [],
+  edges: [],
+  aside: NO_ASIDE,
+  pending: null,
+  menu: null,
+  edgeDialog: null,
+  frameDelete: null,
+};
+
+/** A change the writer made to the board, as opposed to the canvas measuring or selecting. */
+function isRealNodeChange(change: NodeChange<BoardNode>): boolean {
+  if (change.type === 'select') return false;
+  if (change.type === 'dimensions')
+    return change.resizing !== undefined || change.setAttributes !== undefined;
+  return true;
+}
+
+export function createBoardStore(deps: BoardDeps): BoardStore {
+  const uuid = deps.uuid ?? (() => crypto.randomUUID());
+  let loadToken = 0;
+  let refresher: CardRefresher | null = null;
+  let refreshing = false;
+
+  return createStore<BoardState & BoardActions>()((set, get) => {
+    /** Sets the board; a real change of a writable, ready board is queued for saving. */
+    function commit(nodes: BoardNode[], edges: BoardEdge[], save = true): void {
+      const s = get();
+      if (nodes === s.nodes && edges === s.edges) return;
+      set({ nodes, edges });
+      if (save && s.status === 'ready' && s.rowId && !s.readOnly) {
+        scheduleBoardSave({
+          cloud: deps.cloud,
+          projectId: s.projectId,
+          rowId: s.rowId,
+          nodes,
+          edges,
+          aside: s.aside,
+        });
+      }
+    }
+
+    const editable = () => get().status === 'ready' && !get().readOnly;
+
+    function removePicturesOf(nodes: readonly BoardNode[]): void {
+      const addresses = pictureAddresses(nodes);
+      if (addresses.length > 0) void removeBoardPictures(deps.cloud, get().projectId, addresses);
+    }
+
+    return {
+      ...INITIAL,
+
+      async load(projectId, access, readOnly) {
+        const token = ++loadToken;
+        refresher = null;
+        set({ ...INITIAL, projectId, readOnly, status: projectId ? 'loading' : 'idle' });
+        if (!projectId) return;
+        // A save still waiting (an edit made just before the project list or
+        // the access answer was reloaded) is sent before the row is read again,
+        // so the read sees it and nothing the writer did is lost.
+        await flushBoardSave();
+        if (token !== loadToken) return;
+        let answer = await loadBoardRow(deps.cloud, projectId);
+        if (token !== loadToken) return;
+        if (!answer.error && !answer.row) {
+          if (access.loading) return;
+          if (!access.canCreate) {
+            set({ status: 'noRow' });
+            return;
+          }
+          answer = await createBoardRow(deps.cloud, projectId);
+          if (token !== loadToken) return;
+        }
+        if (answer.error || !answer.row) {
+          set({ status: 'error', error: answer.error?.message ?? '' });
+          return;
+        }
+        const board = normaliseBoard(answer.row.nodes, answer.row.edges, deps.texts());
+        refresher = new CardRefresher(deps.cloud, projectId);
+        const refreshed = await refresher.refresh(board.nodes, true).catch(() => board.nodes);
+        if (token !== loadToken) return;
+        set({
+          status: 'ready',
+          rowId: answer.row.id,
+          nodes: refreshed,
+          edges: board.edges,
+          aside: board.aside,
+        });
+      },
+
+      setReadOnly(readOnly) {
+        if (readOnly)
+          set({ readOnly, pending: null, menu: null, edgeDialog: null, frameDelete: null });
+        else set({ readOnly });
+      },
+
+      nodesChanged(changeset) {
+        const s = get();
+        const changes = changeset.toArray();
+        const real = changes.some(isRealNodeChange);
+        if (real && !editable()) {
+          // A reader may still select and the canvas still measure; nothing else reaches the board.
+          const harmless = changes.filter((c) => !isRealNodeChange(c));
+          if (harmless.length > 0) set({ nodes: new NodeChangeset(harmless).applyTo(s.nodes) });
+          return;
+        }
+        const removed = changes.filter((c) => c.type === 'remove').map((c) => c.id);
+        if (removed.length > 0) {
+          const gone = new Set(removed);
+          removePicturesOf(s.nodes.filter((n) => gone.has(n.id)));
+        }
+        const nodes = changeset.applyTo(s.nodes);
+        const edges =
+          removed.length > 0
+            ? s.edges.filter((e) => !removed.includes(e.source) && !removed.includes(e.target))
+            : s.edges;
+        if (real) commit(nodes, edges);
+        else set({ nodes, edges });
+      },
+
+      edgesChanged(changeset) {
+        const s = get();
+        const real = changeset.toArray().some((c) => c.type !== 'select');
+        if (real && !editable()) return;
+        const edges = changeset.applyTo(s.edges);
+        if (real) commit(s.nodes, edges);
+        else set({ edges });
+      },
+
+      connect(connection) {
+        if (!editable()) return;
+        commit(get().nodes, addConnection(get().edges, connection));
+      },
+
+      updateData(nodeId, patch) {
+        if (!editable()) return;
+        const nodes = get().nodes.map((n) =>
+          n.id === nodeId ? { ...n, data: { ...n.data, ...patch } } : n,
+        );
+        commit(nodes, get().edges);
+      },
+
+      replaceData(nodeId, data) {
+        if (!editable()) return;
+        commit(
+          get().nodes.map((n) => (n.id === nodeId ? { ...n, data } : n)),
+          get().edges,
+        );
+      },
+
+      droppedNodes(ids) {
+        if (!editable()) return;
+        let nodes = get().nodes;
+        for (const id of ids) nodes = applyFrameMembership(nodes, id);
+        commit(nodes, get().edges);
+      },
+
+      setPending(item) {
+        if (item && !editable()) return;
+        set({ pending: item, menu: null });
+      },
+
+      placeAt(point) {
+        const item = get().pending;
+        set({ pending: null });
+        if (!item || !editable()) return;
+        const board = place({ nodes: get().nodes, edges: get().edges }, item, point, { uuid });
+        commit(board.nodes, board.edges);
+      },
+
+      dropAt(json, point) {
+        if (!editable()) return;
+        const playlist = droppedPlaylist(json);
+        if (!playlist) return;
+        const board = place(
+          { nodes: get().nodes, edges: get().edges },
+          {
+            mode: 'music',
+            id: `playlist-${playlist.playlistId}`,
+            type: 'playlistNode',
+            data: playlist,
+          },
+          point,
+          { uuid },
+        );
+        commit(board.nodes, board.edges);
+      },
+
+      openMenu(screen, flow) {
+        if (!editable()) return;
+        set({ menu: { screen, flow } });
+      },
+
+      closeMenu() {
+        if (get().menu) set({ menu: null });
+      },
+
+      addFromMenu(action) {
+        const menu = get().menu;
+        set({ menu: null });
+        if (!menu || !editable()) return;
+        const id = uuid();
+        const position = { ...menu.flow };
+        let node: BoardNode;
+        switch (action) {
+          case 'note':
+            node = {
+              id,
+              type: 'postItNode',
+              position,
+              data: { title: '', text: '' },
+              style: { ...CREATED_SIZE.postIt },
+            };
+            break;
+          case 'image':
+            node = {
+              id,
+              type: 'imageNode',
+              position,
+              data: { imageUrl: '' },
+              style: { ...CREATED_SIZE.image },
+            };
+            break;
+          case 'youtube':
+            node = {
+              id,
+              type: 'youtubeNode',
+              position,
+              data: { videoId: '' },
+              style: { ...CREATED_SIZE.youtube },
+            };
+            break;
+          case 'group':
+            node = {
+              id,
+              type: 'group',
+              position,
+              data: { label: deps.texts().groupDefault },
+              style: { ...CREATED_SIZE.group },
+              zIndex: -1,
+              selectable: true,
+              draggable: true,
+              dragHandle: GROUP_DRAG_HANDLE,
+            };
+            break;
+        }
+        let nodes = [...get().nodes, node];
+        if (action === 'group')
+          nodes = [
+            ...get().nodes.filter((n) => n.type === 'group'),
+            node,
+            ...get().nodes.filter((n) => n.type !== 'group'),
+          ];
+        else nodes = applyFrameMembership(nodes, id);
+        commit(nodes, get().edges);
+      },
+
+      openEdgeDialog(edgeId) {
+        if (!editable()) return;
+        const edge = get().edges.find((e) => e.id === edgeId);
+        if (edge) set({ edgeDialog: { edgeId, values: dialogValuesOf(edge) } });
+      },
+
+      closeEdgeDialog() {
+        set({ edgeDialog: null });
+      },
+
+      saveEdgeDialog(values) {
+        const dialog = get().edgeDialog;
+        set({ edgeDialog: null });
+        if (!dialog || !editable()) return;
+        commit(
+          get().nodes,
+          get().edges.map((e) => (e.id === dialog.edgeId ? labelConnection(e, values) : e)),
+        );
+      },
+
+      deleteEdgeFromDialog() {
+        const dialog = get().edgeDialog;
+        set({ edgeDialog: null });
+        if (!dialog || !editable()) return;
+        commit(
+          get().nodes,
+          get().edges.filter((e) => e.id !== dialog.edgeId),
+        );
+      },
+
+      beforeDelete(nodes, edges) {
+        if (!editable()) return { nodes: [], edges: [] };
+        const frames = nodes.filter((n) => n.type === 'group');
+        if (frames.length === 0) return { nodes, edges };
+        // A frame is never removed on the key alone: the writer chooses what
+        // happens to what is inside. Everything else selected goes at once.
+        const held = new Set<string>();
+        for (const frame of frames) {
+          held.add(frame.id);
+          for (const id of nestedIds(get().nodes, frame.id)) held.add(id);
+        }
+        set({ frameDelete: { frameId: frames[0]!.id } });
+        return {
+          nodes: nodes.filter((n) => !held.has(n.id)),
+          edges: edges.filter((e) => e.source !== frames[0]!.id && e.target !== frames[0]!.id),
+        };
+      },
+
+      resolveFrameDelete(choice) {
+        const pending = get().frameDelete;
+        set({ frameDelete: null });
+        if (!pending || !editable()) return;
+        const result = deleteFrame(get().nodes, get().edges, pending.frameId, choice);
+        if (choice === 'withContents') removePicturesOf(result.removedNodes);
+        commit(result.nodes, result.edges);
+      },
+
+      async refreshCards(force) {
+        const s = get();
+        if (s.status !== 'ready' || !refresher || refreshing) return;
+        refreshing = true;
+        const token = loadToken;
+        try {
+          const next = await refresher.refresh(s.nodes, force);
+          if (token !== loadToken || next === s.nodes) return;
+          // Only card data changed; lay it over whatever the writer did meanwhile.
+          const fresh = new Map(next.map((n) => [n.id, n]));
+          const merged = get().nodes.map((n) => {
+            const r = fresh.get(n.id);
+            return r && r !== s.nodes.find((o) => o.id === n.id) ? { ...n, data: r.data } : n;
+          });
+          commit(merged, get().edges);
+        } catch (error) {
+          console.warn('[blueprint] no se pudieron actualizar las tarjetas:', error);
+        } finally {
+          refreshing = false;
+        }
+      },
+
+      removedElsewhere(sourceId) {
+        const s = get();
+        const result = withoutSource(s.nodes, s.edges, sourceId);
+        if (result.removed.length === 0) return;
+        // The stored row already lost these cards; saving again is not needed.
+        commit(result.nodes, result.edges, false);
+      },
+
+      async leave() {
+        loadToken += 1;
+        refresher = null;
+        return flushBoardSave();
+      },
+    };
+  });
+}

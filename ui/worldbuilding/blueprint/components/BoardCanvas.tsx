@@ -1,0 +1,138 @@
+/** The board's canvas: the node graph configured for the board, and its modes and dialogs. */
+import { useEffect, useRef, type DragEvent, type MouseEvent as ReactMouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import {
+  Background,
+  BackgroundVariant,
+  ConnectionMode,
+  MiniMap,
+  ReactFlow,
+  useReactFlow,
+} from '@xyflow/react';
+import '@xyflow/react/dist/style.css';
+import { PENDING_DRAG_TYPE } from '../model/placement';
+import type { BoardEdge, BoardNode } from '../model/types';
+import { useBoard, useBoardContext, useReadOnly } from './boardContext';
+import { ContextMenu } from './ContextMenu';
+import { EdgeDialog } from './EdgeDialog';
+import { FrameDeleteDialog } from './FrameDeleteDialog';
+import { NODE_COMPONENTS } from './nodeTypes';
+
+const PRO_OPTIONS = { hideAttribution: true };
+
+export function BoardCanvas({ dark }: { dark: boolean }) {
+  const { t } = useTranslation();
+  const { store } = useBoardContext();
+  const nodes = useBoard((s) => s.nodes);
+  const edges = useBoard((s) => s.edges);
+  const pending = useBoard((s) => s.pending);
+  const readOnly = useReadOnly();
+  const flow = useReactFlow<BoardNode, BoardEdge>();
+  const box = useRef<HTMLDivElement>(null);
+  const actions = store.getState();
+
+  useEffect(() => {
+    if (!pending) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') store.getState().setPending(null);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [pending, store]);
+
+  const toFlow = (event: { clientX: number; clientY: number }) =>
+    flow.screenToFlowPosition({ x: event.clientX, y: event.clientY });
+
+  // Membership is decided once the canvas has settled the drop.
+  const dropped = (list: BoardNode[]) => {
+    const ids = list.filter((n) => n.type !== 'group').map((n) => n.id);
+    if (ids.length > 0) requestAnimationFrame(() => store.getState().droppedNodes(ids));
+  };
+
+  const onPaneClick = (event: ReactMouseEvent) => {
+    if (store.getState().pending) store.getState().placeAt(toFlow(event));
+    else store.getState().closeMenu();
+  };
+
+  const onPaneContextMenu = (event: ReactMouseEvent | MouseEvent) => {
+    event.preventDefault();
+    if (readOnly) return;
+    const rect = box.current?.getBoundingClientRect();
+    store
+      .getState()
+      .openMenu(
+        { x: event.clientX - (rect?.left ?? 0), y: event.clientY - (rect?.top ?? 0) },
+        toFlow(event),
+      );
+  };
+
+  const onDragOver = (event: DragEvent) => {
+    if (readOnly || !event.dataTransfer.types.includes(PENDING_DRAG_TYPE)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  };
+
+  const onDrop = (event: DragEvent) => {
+    const json = event.dataTransfer.getData(PENDING_DRAG_TYPE);
+    if (!json) return;
+    event.preventDefault();
+    store.getState().dropAt(json, toFlow(event));
+  };
+
+  return (
+    <div
+      ref={box}
+      className={`bp-canvas${pending ? ' bp-canvas--placing' : ''}`}
+      onDragOver={onDragOver}
+      onDrop={onDrop}
+      onClickCapture={(e) => {
+        if (!(e.target as HTMLElement).closest('.bp-context-menu')) store.getState().closeMenu();
+      }}
+    >
+      <ReactFlow<BoardNode, BoardEdge>
+        nodes={nodes}
+        edges={edges}
+        nodeTypes={NODE_COMPONENTS}
+        onNodesChange={actions.nodesChanged}
+        onEdgesChange={actions.edgesChanged}
+        onConnect={actions.connect}
+        connectionMode={ConnectionMode.Loose}
+        fitView
+        minZoom={0.1}
+        maxZoom={2}
+        deleteKeyCode={readOnly ? null : 'Backspace'}
+        nodesDraggable={!readOnly}
+        nodesConnectable={!readOnly}
+        edgesReconnectable={false}
+        panOnDrag={!pending}
+        zoomOnDoubleClick={false}
+        onBeforeDelete={async ({ nodes: n, edges: e }) => store.getState().beforeDelete(n, e)}
+        onNodeDragStop={(_, __, list) => dropped(list)}
+        onSelectionDragStop={(_, list) => dropped(list)}
+        onEdgeDoubleClick={(_, edge) => store.getState().openEdgeDialog(edge.id)}
+        onPaneClick={onPaneClick}
+        onPaneContextMenu={onPaneContextMenu}
+        proOptions={PRO_OPTIONS}
+        className={dark ? 'dark' : undefined}
+      >
+        <Background
+          variant={BackgroundVariant.Dots}
+          gap={16}
+          size={1}
+          color={dark ? '#3f3f46' : '#cbd5e1'}
+        />
+        <MiniMap
+          zoomable
+          pannable
+          nodeStrokeWidth={3}
+          maskColor={dark ? 'rgba(250, 250, 250, 0.08)' : 'rgba(0, 0, 0, 0.08)'}
+          className="bp-minimap"
+        />
+      </ReactFlow>
+      {pending && <div className="bp-placement-banner">{t('wiki.blueprint.placement_banner')}</div>}
+      <ContextMenu />
+      <EdgeDialog />
+      <FrameDeleteDialog />
+    </div>
+  );
+}
