@@ -9,6 +9,7 @@ import { useWorkspaceGate } from '../useWorkspaceGate';
 import { CanvasScreen } from '../../../manuscript/canvas';
 import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
 import { NameGeneratorScreen } from '../../../worldbuilding/names';
+import { BlueprintScreen } from '../../../worldbuilding/blueprint';
 import { WikiScreen } from '../../../worldbuilding/wiki';
 import { PomodoroScreen } from '../../../focus/pomodoro';
 import { MusicProvider, MusicScreen } from '../../../focus/music';
@@ -31,6 +32,7 @@ export interface TabScreenProps {
 export const TAB_SCREENS: Partial<Record<TabId, ComponentType<TabScreenProps>>> = {
   canvas: CanvasScreen,
   wiki: WikiScreen,
+  esquema: BlueprintScreen,
   heightComparator: HeightComparatorScreen,
   nameGenerator: NameGeneratorScreen,
   pomodoro: PomodoroScreen,
