@@ -9,6 +9,7 @@ import { useProjectCatalogue } from '../../community/dashboard';
 import { clearDiscordActivity } from '../discord';
 import { restoreDefaultAppIcon, useLogoVariant } from '../brand';
 import { usePomodoro } from '../../focus/pomodoro';
+import { resetBlueprint } from '../../worldbuilding/blueprint';
 import { resetSocialStores } from '../../community/social';
 import { resetWikiRevision } from '../../worldbuilding/wiki';
 
@@ -40,6 +41,7 @@ export const SIGN_OUT_STEPS: ResetStep[] = [
   { name: 'application icon', run: resetLogoAndIcon },
   { name: 'discord activity', run: () => void clearDiscordActivity() },
   { name: 'pomodoro timer', run: () => usePomodoro.getState().resetStore() },
+  { name: 'blueprint board', run: resetBlueprint },
   { name: 'social', run: resetSocialStores },
   { name: 'wiki revision signal', run: resetWikiRevision },
 ];
