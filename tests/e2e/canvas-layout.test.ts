@@ -458,13 +458,20 @@ describe('the chapter tools on the island', () => {
     const organiserId = await createAccount(app.cloud, organiser);
     const writerId = await createAccount(app.cloud, writer);
     const projectId = await eventEntry(
-      { name: 'Autumn Sprint', creator_id: organiserId, status: 'finished' },
+      { name: 'Autumn Sprint', creator_id: organiserId, status: 'active' },
       { title: 'Finished Entry', user_id: writerId, notes: 'Kept for the record' },
     );
     await addChapters(app.cloud, writer, projectId, [
       { title: 'Only', content: '<h1>Only</h1><p>Done.</p>' },
       { title: 'Other', content: '<h1>Other</h1><p>Also done.</p>' },
     ]);
+    // Written while the event ran; once it is finished the server refuses chapter writes.
+    const entry = await service.from('projects').select('event_id').eq('id', projectId).single();
+    const finished = await service
+      .from('events')
+      .update({ status: 'finished' })
+      .eq('id', (entry.data as { event_id: string }).event_id);
+    expect(finished.error).toBeNull();
 
     await signIn(page, writer);
     await openProject(page, projectId, false);
