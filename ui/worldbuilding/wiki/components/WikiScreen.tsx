@@ -101,7 +101,13 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
   };
 
   return (
-    <div className="wiki-view-root" ref={fill.ref} style={fill.style} data-read-only={wikiReadOnly}>
+    <div
+      className="wiki-view-root"
+      data-tab-panel="wiki"
+      ref={fill.ref}
+      style={fill.style}
+      data-read-only={wikiReadOnly}
+    >
       <CategoryRail />
       <div className="wiki-module">
         <ListPanel screen={screen} readOnly={wikiReadOnly} width={width} />

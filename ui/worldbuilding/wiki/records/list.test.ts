@@ -152,3 +152,25 @@ describe('listing a category', () => {
     ]);
   });
 });
+
+describe('reading a long list', () => {
+  it('reads page after page until one comes back short, in a total order', async () => {
+    const cloud = recordingCloud({
+      answer: (r) => {
+        const [from] = r.range ?? [0];
+        const size = from < 2000 ? 1000 : 3;
+        return {
+          data: Array.from({ length: size }, (_, i) => ({ id: `c${from + i}`, name: 'n' })),
+        };
+      },
+    });
+    const outcome = await listEntries(cloud.client, WIKI_CATEGORIES.personajes, 'proj');
+    expect(cloud.requests.map((r) => r.range)).toEqual([
+      [0, 999],
+      [1000, 1999],
+      [2000, 2999],
+    ]);
+    expect(cloud.requests[0]?.orders?.map((o) => o.column)).toEqual(['created_at', 'id']);
+    expect(outcome.ok && outcome.entries.length).toBe(2003);
+  });
+});

@@ -7,21 +7,39 @@ import type { WikiEntry } from './types';
 
 export type ListOutcome = { ok: true; entries: WikiEntry[] } | { ok: false; error: unknown };
 
-/** One read of a table for a project: its rows, or the error the service gave. */
+/**
+ * The service hands out at most this many rows per request (as hosted
+ * projects do by default), so a longer list is read page by page.
+ */
+export const PAGE_ROWS = 1000;
+
+/**
+ * One read of a table for a project: its rows, or the error the service gave.
+ * Pages follow one another by position, so the order is made total with the
+ * id: rows saved in one request share their creation time, and without it a
+ * row could fall between two pages or show on both.
+ */
 export async function readRows(
   cloud: SupabaseClient,
   table: string,
   projectId: string,
   read: ListRead,
 ): Promise<{ rows: unknown[] } | { error: unknown }> {
+  const rows: unknown[] = [];
   try {
-    const { data, error } = await cloud
-      .from(table)
-      .select(read.columns)
-      .eq('project_id', projectId)
-      .order(read.order, { ascending: read.ascending });
-    if (error) return { error };
-    return { rows: Array.isArray(data) ? (data as unknown[]) : [] };
+    for (let from = 0; ; from += PAGE_ROWS) {
+      let query = cloud
+        .from(table)
+        .select(read.columns)
+        .eq('project_id', projectId)
+        .order(read.order, { ascending: read.ascending });
+      if (read.order !== 'id') query = query.order('id', { ascending: read.ascending });
+      const { data, error } = await query.range(from, from + PAGE_ROWS - 1);
+      if (error) return { error };
+      const page = Array.isArray(data) ? (data as unknown[]) : [];
+      rows.push(...page);
+      if (page.length < PAGE_ROWS) return { rows };
+    }
   } catch (error) {
     return { error };
   }

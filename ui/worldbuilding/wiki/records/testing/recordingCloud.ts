@@ -14,6 +14,8 @@ export interface RecordedRequest {
   payload?: Record<string, unknown>;
   filters: [string, unknown][];
   order?: { column: string; ascending: boolean };
+  orders?: { column: string; ascending: boolean }[];
+  range?: [number, number];
   single?: boolean;
 }
 
@@ -79,8 +81,18 @@ export function recordingCloud(script: Script = {}): RecordingCloud {
         request.filters.push([column, value]);
         return chain;
       },
+      /** The first order is the one asked for; later ones only break ties. */
       order(column: string, options?: { ascending?: boolean }) {
-        request.order = { column, ascending: options?.ascending ?? true };
+        const order = { column, ascending: options?.ascending ?? true };
+        if (request.order) request.orders?.push(order);
+        else {
+          request.order = order;
+          request.orders = [order];
+        }
+        return chain;
+      },
+      range(from: number, to: number) {
+        request.range = [from, to];
         return chain;
       },
       maybeSingle() {
