@@ -186,7 +186,8 @@ describe('a protected writing event with limits', () => {
     await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).click();
     await page.locator(`.project-workspace-root[data-project-id="${projectId}"]`).waitFor();
     await expect.poll(() => page.locator('.role-badge').textContent()).toBe('Reader');
-    await page.goBack();
+    await page.getByRole('button', { name: 'Dashboard' }).click();
+    await page.getByTestId('dashboard').waitFor();
     await openEvents(page, 'Events');
     await page
       .locator('[data-testid="events-lists"] section')
