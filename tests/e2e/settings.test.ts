@@ -118,8 +118,11 @@ describe('settings panel', () => {
     await openSettings(page);
     expect(await tabNames(page)).toEqual([
       'General Preferences',
+      'Personalization',
+      'Appearance',
       'Roadmap',
       'Account',
+      'Social',
       'Privacy',
       'Contact',
     ]);
@@ -211,8 +214,11 @@ describe('settings panel', () => {
     await page.getByRole('heading', { name: 'Ajustes del proyecto' }).waitFor();
     expect(await tabNames(page)).toEqual([
       'Preferencias generales',
+      'Personalización',
+      'Apariencia',
       'Hoja de ruta',
       'Cuenta',
+      'Social',
       'Privacidad',
       'Contacto',
     ]);
