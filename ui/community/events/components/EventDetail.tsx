@@ -83,11 +83,12 @@ export function EventDetail({
   const [notice, showNotice] = useFading<string>(NOTICE_MS);
 
   useEffect(() => {
-    void state.load();
-  }, [state.load]); // eslint-disable-line react-hooks/exhaustive-deps
+    void store.getState().load();
+  }, [store]);
   useEffect(() => {
-    void state.loadGallery();
-  }, [state.loadGallery, refreshKey]); // eslint-disable-line react-hooks/exhaustive-deps
+    // A project created in the event bumps the key, and the gallery shows it.
+    void store.getState().loadGallery();
+  }, [store, refreshKey]);
 
   const back = (
     <button type="button" className="events-button event-back" onClick={() => onBack(false)}>
