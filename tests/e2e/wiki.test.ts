@@ -332,6 +332,34 @@ async function seedEveryCategory(): Promise<Record<string, string>> {
     if (error) throw new Error(`${table}: ${error.message}`);
     ids[table] = id;
   }
+  // The board links the character to the location and to a loose idea.
+  const card = (id: string, type: string, data: Record<string, unknown>) => ({
+    id,
+    type,
+    position: { x: 0, y: 0 },
+    data,
+  });
+  const board = await service.from('blueprint_canvas').insert({
+    project_id: projectId,
+    nodes: [
+      card('n1', 'characterNode', {
+        wikiId: ids.wiki_characters,
+        kind: 'character',
+        label: 'Celaena',
+      }),
+      card('n2', 'locationNode', {
+        wikiId: ids.wiki_locations,
+        kind: 'location',
+        label: 'Rifthold',
+      }),
+      card('n3', 'default', { label: 'Betrayal', kind: 'idea' }),
+    ],
+    edges: [
+      { id: 'e1', source: 'n1', target: 'n2', label: 'hunts in' },
+      { id: 'e2', source: 'n3', target: 'n1' },
+    ],
+  });
+  if (board.error) throw new Error(board.error.message);
   return ids;
 }
 
@@ -372,6 +400,12 @@ describe('every category', () => {
         await wiki(page).locator('.wiki-actions .wiki-button').nth(1).click();
         await wiki(page).locator('.wiki-actions .wiki-button--danger').waitFor();
         await screenshot(page, `wiki-${category}-view-${language}`);
+        if (category === 'personajes' && language === 'en') {
+          const links = wiki(page).locator('.wiki-blueprint-links-card li');
+          await expect
+            .poll(() => links.allTextContents())
+            .toEqual(['Free idea Betrayal', 'Locations Rifthold — hunts in']);
+        }
       }
     }
     await lookIn(page, 'en');

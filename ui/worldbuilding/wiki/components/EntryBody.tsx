@@ -87,7 +87,7 @@ function IdentityCard({ screen, editing }: { screen: CategoryScreen; editing: bo
         <div className="wiki-identity-row">
           {!isLocation ? frame : null}
           <div className="wiki-identity-text">
-            {first?.headingKey ? (
+            {editing && first?.headingKey ? (
               <h3 className="wiki-card-heading">{t(first.headingKey)}</h3>
             ) : null}
             {editing && first ? (
