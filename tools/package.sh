@@ -46,6 +46,12 @@ share="$stage/usr/share/nerith-studio"
 install -d "$share/sql" "$share/migrations"
 install -m 644 "$root"/cloud/sql/*.sql "$share/sql/"
 install -m 644 "$root"/supabase/migrations/*.sql "$share/migrations/"
+# The icon sets the running app switches between when the writer picks a logo variant, in the
+# layout the host looks for beside itself (icons/icon.icns, icons/variants/<variant>/icon.icns).
+install -D -m 644 "$root/assets/icons/icon.icns" "$share/icons/icon.icns"
+for dir in "$root"/assets/icons/variants/*/; do
+  install -D -m 644 "$dir/icon.icns" "$share/icons/variants/$(basename "$dir")/icon.icns"
+done
 
 install -D -m 644 "$root/packaging/com.nerith.studio.desktop" \
   "$stage/usr/share/applications/com.nerith.studio.desktop"

@@ -20,8 +20,10 @@ stamp="$icons/.rendered"
 variants=(normal carbon invertido marmol)
 png_sizes=(16 24 32 48 64 128 256 512)
 ico_sizes=(16 24 32 48 64 256)
-# The sizes the icns format has a slot for; other sizes would be refused.
-icns_sizes=(16 32 48 128 256 512)
+# The icns slots that hold a PNG, by size. PNG payloads (rather than the JPEG 2000 some tools
+# write for the large slots) keep every size readable by gdk-pixbuf as well as by macOS, so the
+# Linux host shows the variant at 512 px too.
+icns_slots=(icp4:16 icp5:32 icp6:64 ic07:128 ic08:256 ic09:512)
 logo_size=256    # the largest the interface shows is 72 CSS px; 256 covers HiDPI and the picker
 favicon_size=64  # crisp in a tab at 2x and still small
 
@@ -37,7 +39,7 @@ up_to_date() {
 }
 if [ "${1:-}" != "--force" ] && up_to_date; then exit 0; fi
 
-for tool in rsvg-convert png2icns; do
+for tool in rsvg-convert python3; do
   command -v "$tool" >/dev/null || {
     echo "render-brand: $tool is missing (./nerith deps installs it)" >&2
     exit 1
@@ -55,11 +57,24 @@ icon_set() { # icon_set <svg> <folder>
   mkdir -p "$dir"
   for size in "${png_sizes[@]}"; do render "$svg" "$size" "$dir/${size}x${size}.png"; done
   cp "$dir/256x256.png" "$dir/128x128@2x.png"
-  local ico_inputs=() icns_inputs=()
+  local ico_inputs=() icns_inputs=() slot
   for size in "${ico_sizes[@]}"; do ico_inputs+=("$dir/${size}x${size}.png"); done
-  for size in "${icns_sizes[@]}"; do icns_inputs+=("$dir/${size}x${size}.png"); done
+  for slot in "${icns_slots[@]}"; do icns_inputs+=("${slot%%:*}=$dir/${slot#*:}x${slot#*:}.png"); done
   "${im[@]}" "${ico_inputs[@]}" "$dir/icon.ico"
-  png2icns "$dir/icon.icns" "${icns_inputs[@]}" >/dev/null
+  pack_icns "$dir/icon.icns" "${icns_inputs[@]}"
+}
+
+pack_icns() { # pack_icns <out.icns> <type>=<png>...: the icon-set container, big-endian lengths
+  python3 - "$@" <<'PY'
+import struct, sys
+out, entries = sys.argv[1], sys.argv[2:]
+body = b""
+for entry in entries:
+    kind, path = entry.split("=", 1)
+    data = open(path, "rb").read()
+    body += kind.encode("ascii") + struct.pack(">I", len(data) + 8) + data
+open(out, "wb").write(b"icns" + struct.pack(">I", len(body) + 8) + body)
+PY
 }
 
 # Render into a scratch folder and move into place at the end, so an interrupted run never

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app_context.hpp"
+#include "core/app_icon.hpp"
 #include "core/cloud_keeper.hpp"
 #include "core/command_table.hpp"
 #include "core/data_dirs.hpp"
@@ -37,6 +38,12 @@
 #endif
 #ifndef NERITH_BUILD_MIGRATIONS_DIR
 #define NERITH_BUILD_MIGRATIONS_DIR ""
+#endif
+#ifndef NERITH_BUILD_RESOURCE_DIR
+#define NERITH_BUILD_RESOURCE_DIR ""
+#endif
+#ifndef NERITH_UPDATE_TEST_HOOKS
+#define NERITH_UPDATE_TEST_HOOKS 0
 #endif
 #ifndef NERITH_PG_BIN
 #define NERITH_PG_BIN "/usr/lib/postgresql/15/bin"
@@ -81,6 +88,21 @@ page_backend choose_backend(std::unique_ptr<cloud_keeper>& keeper, const data_di
           [k] { return local_cloud_script_from_json(k->public_config()); }};
 }
 
+/// Only the update test's own builds of the host take the update server and its key from the
+/// environment (the test makes a key pair and a server of its own each run); the application
+/// has them fixed when it is built, so nothing outside can point it at another server or key.
+void apply_update_test_hooks([[maybe_unused]] app_config& config) {
+#if NERITH_UPDATE_TEST_HOOKS
+  if (const char* s = std::getenv("NERITH_TEST_UPDATE_ENDPOINT"); s != nullptr)
+    config.update_endpoint = s;
+  if (const char* s = std::getenv("NERITH_TEST_UPDATE_PUBKEY"); s != nullptr)
+    config.update_public_key = s;
+#ifdef NERITH_TEST_VERSION
+  config.version = NERITH_TEST_VERSION;
+#endif
+#endif
+}
+
 shell_options read_options(int argc, char** argv) {
   shell_options o;
   for (int i = 1; i < argc; ++i) {
@@ -104,6 +126,9 @@ shell_options read_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Kept for a restart: GTK removes the arguments it understood from argv.
   const std::vector<std::string> original_args(argv, argv + argc);
+  // Read now, not at the restart: once an update has replaced the file, the kernel reports the
+  // running image as "<path> (deleted)", and the restart must start the new file at <path>.
+  const std::filesystem::path self_at_start = this_executable();
   const data_dirs dirs = resolve_data_dirs();
   shell_options options = read_options(argc, argv);
   options.single_instance = std::getenv("NERITH_HOST_DATA_DIR") == nullptr;
@@ -142,6 +167,10 @@ int main(int argc, char** argv) {
                                      desktop.run_on_main_thread(std::move(task));
                                    },
                                    presence, discord_worker});
+  register_app_icon_command(
+      commands, {find_resource_dir(self_at_start, NERITH_BUILD_RESOURCE_DIR),
+                 [&desktop] { return desktop.on_main_thread(); },
+                 [&desktop](std::string_view bytes) { return desktop.set_app_icon(bytes); }});
 
   auto built = build_app_context_on_startup_thread(ctx);
   if (!built) {
@@ -154,6 +183,7 @@ int main(int argc, char** argv) {
               << "\n";
     return k_context_failure_status;
   }
+  apply_update_test_hooks(ctx.config);
 
   std::unique_ptr<cloud_keeper> keeper;
   page_backend backend = choose_backend(keeper, dirs);
@@ -168,7 +198,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (relaunch) {
-    const auto self = this_executable();
+    const auto& self = self_at_start;
     std::vector<char*> args;
     std::vector<std::string> copy = original_args;
     copy[0] = self.string();

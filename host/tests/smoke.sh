@@ -3,7 +3,8 @@
 #   1. the embedded page loads, the bridge answers a granted call and refuses an ungranted one,
 #      bad arguments come back as errors, the local cloud script carries its config; a
 #      screenshot of the window is kept; the favicon and the logos are served as images, and
-#      the window carries the brand icon (kept as an image too);
+#      the window carries the brand icon (kept as an image too), and after the page picks a
+#      logo variant the icon the X server holds is that variant's;
 #   2. a second launch on the same data folder reads what the first stored in localStorage;
 #   3. a page that reports failure makes the host exit non-zero (the verdict is not decorative).
 # Usage: smoke.sh <nerith-studio> <artifacts-dir>
@@ -69,8 +70,11 @@ $prelude
       "ungranted call refused");
     expect(await errorOf(host.invoke("window:set_size", { width: "wide", height: 600 })) ===
       "argument 'width' must be a number", "bad argument named");
-    expect(await errorOf(host.invoke("set_app_icon_variant", { variant: null })) ===
-      "command not available in this build: set_app_icon_variant", "own command not built in yet");
+    expect(await errorOf(host.invoke("set_app_icon_variant", { variant: 7 })) ===
+      "argument 'variant' must be text or null", "icon variant of the wrong type refused");
+    // The window icon is read back from the X server below: it must be the inverted logo.
+    const icon_answer = await errorOf(host.invoke("set_app_icon_variant", { variant: " Invertido " }));
+    expect(icon_answer === "resolved", "icon variant applied: " + icon_answer);
     const outside = await errorOf(host.invoke("fs:write_file", { path: "/etc/nerith-smoke", contents: [1] }));
     expect(outside.startsWith("path outside the allowed folders"), "write outside the scope refused: " + outside);
     // What an embedded frame could do: post to the channel without the page's token.
@@ -214,6 +218,15 @@ done
 convert "$work/icon.pam" "$icon_shot" || fail "could not write the window icon image"
 icon_colours="$(convert "$icon_shot" -format '%k' info:)"
 [ "$icon_colours" -gt 16 ] || fail "the window icon is nearly blank ($icon_colours colours)"
+# The page chose the inverted logo: the icon the X server holds is nearer to that variant's
+# rendering than to the default one.
+sources="$(cd "$(dirname "$0")/../.." && pwd)/assets/icons"
+# compare exits non-zero whenever the images differ at all, which they do after scaling.
+distance() { { compare -metric RMSE "$icon_shot" "$1" null: 2>&1 || true; } | sed 's/^\([0-9.e+-]*\).*/\1/'; }
+to_variant="$(distance "$sources/variants/invertido/256x256.png")"
+to_default="$(distance "$sources/256x256.png")"
+python3 -c "import sys; sys.exit(0 if float('$to_variant') < float('$to_default') else 1)" ||
+  fail "the window icon is not the inverted logo (distance $to_variant, to the default $to_default)"
 echo "window icon: $icon_sizes, kept as $icon_shot"
 
 touch "$work/hold"

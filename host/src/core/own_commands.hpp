@@ -21,7 +21,7 @@ struct own_command_context {
   discord::serial_worker& worker;
 };
 
-/// Registers the application's own commands (Discord activity, icon variant). A granted name
+/// Registers the Discord activity commands (the icon command is in app_icon.hpp). A granted name
 /// that is not registered answers "command not available in this build".
 void register_own_commands(command_table& table, const own_command_context& ctx);
 

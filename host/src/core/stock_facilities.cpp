@@ -175,6 +175,11 @@ void register_updater(command_table& table, const facility_context& ctx) {
         config.update_endpoint, k_max_manifest_bytes, nullptr,
         [&config, state, reply](result<std::string> body) {
           if (!body) {
+            // "No content" is how an update server says there is nothing newer.
+            if (body.error() == k_http_no_content) {
+              reply(json(nullptr));
+              return;
+            }
             reply(fail("update check failed: " + body.error()));
             return;
           }

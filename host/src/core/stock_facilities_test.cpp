@@ -32,6 +32,8 @@ class fake_desktop final : public desktop_services {
   std::optional<int> exit_code;
 
   void run_on_main_thread(std::function<void()> task) override { task(); }
+  bool on_main_thread() override { return true; }
+  result<unit> set_app_icon(std::string_view) override { return unit{}; }
   bool is_maximized() override { return maximized; }
   bool is_minimized() override { return false; }
   bool is_fullscreen() override { return fullscreen; }
@@ -291,6 +293,15 @@ TEST_F(stock_facilities_test, the_update_check_reads_the_manifest) {
 
   m_desktop.http_answer = std::string(R"({"version":"0.3.10","platforms":{}})");
   EXPECT_TRUE(call("updater:check", json::object()).value().is_null());
+
+  m_desktop.http_answer = fail(std::string(k_http_no_content));
+  const auto none = call("updater:check", json::object());
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_TRUE(none.value().is_null());
+
+  m_desktop.http_answer = std::string("<html>502</html>");
+  EXPECT_EQ(call("updater:check", json::object()).error(),
+            "failed to deserialize update response: not valid JSON");
 
   m_desktop.http_answer = fail(std::string("connection refused"));
   EXPECT_EQ(call("updater:check", json::object()).error(),

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -10,31 +11,97 @@ namespace nerith::host {
 namespace {
 
 struct parsed_version {
-  std::vector<long> numbers;
-  std::string pre;  // empty for a release
+  long numbers[3] = {0, 0, 0};
+  std::vector<std::string> pre;  // dot-separated pre-release identifiers; empty for a release
 };
 
-result<parsed_version> parse_version(std::string_view text) {
-  if (!text.empty() && text.front() == 'v') text.remove_prefix(1);
-  parsed_version v;
-  const auto dash = text.find_first_of("-+");
-  auto core = text.substr(0, dash);
-  if (dash != std::string_view::npos && text[dash] == '-') {
-    v.pre = std::string(text.substr(dash + 1, text.find('+', dash) - dash - 1));
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool identifier_chars(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool ok =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    if (!ok) return false;
   }
+  return true;
+}
+
+std::vector<std::string_view> split_dots(std::string_view text) {
+  std::vector<std::string_view> parts;
   while (true) {
-    const auto dot = core.find('.');
-    const auto part = core.substr(0, dot);
-    long n = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-    if (part.empty() || ec != std::errc{} || end != part.data() + part.size() || n < 0) {
-      return fail("not a version: " + std::string(text));
+    const auto dot = text.find('.');
+    parts.push_back(text.substr(0, dot));
+    if (dot == std::string_view::npos) return parts;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+/// A semantic version: MAJOR.MINOR.PATCH, an optional "-pre.release" and "+build" (ignored
+/// when ordering). A leading "v", as release tags often carry, is allowed.
+result<parsed_version> parse_version(std::string_view text) {
+  const auto not_a_version = [&] { return fail("not a semantic version: " + std::string(text)); };
+  std::string_view rest = text;
+  if (!rest.empty() && rest.front() == 'v') rest.remove_prefix(1);
+  if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
+    for (auto id : split_dots(rest.substr(plus + 1)))
+      if (!identifier_chars(id)) return not_a_version();
+    rest = rest.substr(0, plus);
+  }
+  parsed_version v;
+  if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
+    for (auto id : split_dots(rest.substr(dash + 1))) {
+      if (!identifier_chars(id) || (all_digits(id) && id.size() > 1 && id.front() == '0'))
+        return not_a_version();
+      v.pre.emplace_back(id);
     }
-    v.numbers.push_back(n);
-    if (dot == std::string_view::npos) break;
-    core.remove_prefix(dot + 1);
+    rest = rest.substr(0, dash);
+  }
+  const auto core = split_dots(rest);
+  if (core.size() != 3) return not_a_version();
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto part = core[i];
+    // Leading zeros are not allowed: "01" and "1" would otherwise be two spellings of one.
+    if (!all_digits(part) || (part.size() > 1 && part.front() == '0')) return not_a_version();
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v.numbers[i]);
+    if (ec != std::errc{} || end != part.data() + part.size()) return not_a_version();
   }
   return v;
+}
+
+/// Pre-release identifiers compare numerically when both are numbers, as text otherwise, and
+/// a number sorts before text; a shorter list sorts first when all it has is equal.
+int compare_pre(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    const bool na = all_digits(a[i]);
+    const bool nb = all_digits(b[i]);
+    if (na && nb) {
+      if (a[i].size() != b[i].size()) return a[i].size() < b[i].size() ? -1 : 1;
+      if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    } else if (na != nb) {
+      return na ? -1 : 1;
+    } else if (a[i] != b[i]) {
+      return a[i] < b[i] ? -1 : 1;
+    }
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+/// https anywhere; plain http only for this machine itself, where nothing travels a network.
+/// The signature is what makes a package trustworthy either way.
+bool acceptable_package_address(std::string_view url) {
+  if (url.rfind("https://", 0) == 0) return url.size() > 8;
+  for (std::string_view local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
+                                 "http://localhost/", "http://[::1]:", "http://[::1]/"}) {
+    if (url.rfind(local, 0) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -76,16 +143,12 @@ result<int> compare_versions(std::string_view a, std::string_view b) {
   if (!va) return fail(va.error());
   auto vb = parse_version(b);
   if (!vb) return fail(vb.error());
-  const auto n = std::max(va->numbers.size(), vb->numbers.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const long x = i < va->numbers.size() ? va->numbers[i] : 0;
-    const long y = i < vb->numbers.size() ? vb->numbers[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (va->numbers[i] != vb->numbers[i]) return va->numbers[i] < vb->numbers[i] ? -1 : 1;
   }
-  if (va->pre == vb->pre) return 0;
-  if (va->pre.empty()) return 1;
-  if (vb->pre.empty()) return -1;
-  return va->pre < vb->pre ? -1 : 1;
+  // A pre-release comes before the release it leads to.
+  if (va->pre.empty() != vb->pre.empty()) return va->pre.empty() ? 1 : -1;
+  return compare_pre(va->pre, vb->pre);
 }
 
 result<std::optional<update_offer>> parse_update_manifest(std::string_view manifest_text,
@@ -93,8 +156,10 @@ result<std::optional<update_offer>> parse_update_manifest(std::string_view manif
                                                           std::string_view current) {
   using nlohmann::json;
   const auto m = json::parse(manifest_text, nullptr, false);
-  if (m.is_discarded() || !m.is_object())
-    return fail(std::string("update manifest is not a JSON object"));
+  if (m.is_discarded())
+    return fail(std::string("failed to deserialize update response: not valid JSON"));
+  if (!m.is_object())
+    return fail(std::string("failed to deserialize update response: not a JSON object"));
   const auto text_field = [&](const json& obj, const char* name) -> std::string {
     const auto it = obj.find(name);
     return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string{};
@@ -107,17 +172,22 @@ result<std::optional<update_offer>> parse_update_manifest(std::string_view manif
   if (order.value() <= 0) return std::optional<update_offer>{};
   offer.date = text_field(m, "pub_date");
   offer.body = text_field(m, "notes");
+  // Packages are listed per platform; a manifest for one platform only may carry its package
+  // at the top instead.
+  const json* entry = nullptr;
   const auto platforms = m.find("platforms");
-  if (platforms == m.end() || !platforms->is_object()) {
+  if (platforms != m.end() && platforms->is_object()) {
+    const auto it = platforms->find(std::string(platform));
+    if (it != platforms->end() && it->is_object()) entry = &*it;
+  } else if (m.contains("url") || m.contains("signature")) {
+    entry = &m;
+  } else {
     return fail(std::string("update manifest has no platforms"));
   }
-  const auto entry = platforms->find(std::string(platform));
-  if (entry == platforms->end() || !entry->is_object()) {
-    return fail("update manifest has no package for " + std::string(platform));
-  }
+  if (entry == nullptr) return fail("update manifest has no package for " + std::string(platform));
   offer.url = text_field(*entry, "url");
   offer.signature = text_field(*entry, "signature");
-  if (offer.url.rfind("https://", 0) != 0)
+  if (!acceptable_package_address(offer.url))
     return fail(std::string("update package address must be https"));
   if (offer.signature.empty()) return fail(std::string("update package has no signature"));
   return std::optional<update_offer>{std::move(offer)};

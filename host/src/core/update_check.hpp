@@ -17,12 +17,14 @@ struct update_offer {
   std::string signature;  // Base64 of the two-line-plus signature file
 };
 
-/// Orders dotted versions ("0.3.10" < "0.3.11" < "0.4.0"); a pre-release tag ("-beta.1") sorts
-/// before its release. Malformed text is an error rather than "older".
+/// Orders semantic versions ("0.3.9" < "0.3.10" < "0.4.0"); a pre-release ("-beta.2") sorts
+/// before its release and after "-beta.1"; build metadata ("+5") is ignored. Text that is not
+/// MAJOR.MINOR.PATCH is an error rather than "older".
 result<int> compare_versions(std::string_view a, std::string_view b);
 
 /// The offer in `manifest_text` for `platform` when it is newer than `current`; nothing when it
-/// is not. Errors name what is wrong with the manifest.
+/// is not. Errors name what is wrong with the manifest. A package address must be https, or
+/// plain http on this machine's loopback address.
 result<std::optional<update_offer>> parse_update_manifest(std::string_view manifest_text,
                                                           std::string_view platform,
                                                           std::string_view current);

@@ -16,14 +16,16 @@ TEST(compare_versions, orders_releases_and_prereleases) {
   };
   for (const auto& [a, b, order] :
        {c{"0.3.10", "0.3.10", 0}, c{"0.3.10", "0.3.9", 1}, c{"0.3.10", "0.3.11", -1},
-        c{"0.4.0", "0.3.99", 1}, c{"1.0", "1.0.0", 0}, c{"v0.3.11", "0.3.10", 1},
+        c{"0.3.9", "0.3.10", -1}, c{"0.4.0", "0.3.99", 1}, c{"v0.3.11", "0.3.10", 1},
         c{"0.3.11-beta.1", "0.3.11", -1}, c{"0.3.11-beta.2", "0.3.11-beta.1", 1},
-        c{"0.3.11+build5", "0.3.11", 0}}) {
+        c{"0.3.11-beta.10", "0.3.11-beta.2", 1}, c{"1.0.0-alpha", "1.0.0-alpha.1", -1},
+        c{"1.0.0-1", "1.0.0-alpha", -1}, c{"0.3.11+build5", "0.3.11", 0}}) {
     const auto r = compare_versions(a, b);
     ASSERT_TRUE(r.ok()) << a << " " << b;
     EXPECT_EQ(r.value(), order) << a << " vs " << b;
   }
-  for (const char* bad : {"", "x.y", "1..2", "1.-2", "0.3.10 "}) {
+  for (const char* bad : {"", "x.y", "1..2", "1.-2", "0.3.10 ", "1.0", "1.2.3.4", "01.2.3", "1.2.x",
+                          "1.2.3-", "1.2.3-beta..1", "1.2.3+"}) {
     EXPECT_FALSE(compare_versions(bad, "0.3.10").ok()) << bad;
   }
 }
@@ -43,7 +45,9 @@ TEST(update_manifest, offers_only_a_newer_release_for_this_platform) {
   EXPECT_FALSE(same->has_value());
 
   const std::pair<const char*, const char*> broken[] = {
-      {"[]", "update manifest is not a JSON object"},
+      {"[]", "failed to deserialize update response: not a JSON object"},
+      {"<html>Bad gateway</html>", "failed to deserialize update response: not valid JSON"},
+      {R"({"version":"0.4","platforms":{}})", "not a semantic version: 0.4"},
       {R"({"notes":"x"})", "update manifest has no version"},
       {R"({"version":"0.4.0"})", "update manifest has no platforms"},
       {R"({"version":"0.4.0","platforms":{"darwin-aarch64":{}}})",
@@ -52,12 +56,27 @@ TEST(update_manifest, offers_only_a_newer_release_for_this_platform) {
        "update package address must be https"},
       {R"({"version":"0.4.0","platforms":{"linux-x86_64":{"url":"https://x.example/x"}}})",
        "update package has no signature"},
+      {R"({"version":"0.4.0","url":"http://127.0.0.2.example/x","signature":"s"})",
+       "update package address must be https"},
   };
   for (const auto& [text, error] : broken) {
     const auto r = parse_update_manifest(text, "linux-x86_64", "0.3.10");
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.error(), error);
   }
+}
+
+TEST(update_manifest, a_single_platform_manifest_and_a_loopback_package_are_accepted) {
+  const char* single =
+      R"({"version":"0.4.0","url":"http://127.0.0.1:8123/p.tar.gz","signature":"c2ln"})";
+  const auto offer = parse_update_manifest(single, "linux-x86_64", "0.3.10");
+  ASSERT_TRUE(offer.ok()) << offer.error();
+  ASSERT_TRUE(offer->has_value());
+  EXPECT_EQ(offer->value().url, "http://127.0.0.1:8123/p.tar.gz");
+  // An older release is never offered, whatever it carries.
+  const auto older = parse_update_manifest(single, "linux-x86_64", "0.10.0");
+  ASSERT_TRUE(older.ok());
+  EXPECT_FALSE(older->has_value());
 }
 
 TEST(update_signature, accepts_the_signed_package_and_nothing_else) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "handle.hpp"
@@ -162,7 +163,8 @@ result<fs::path> installation_prefix(const fs::path& executable) {
   return executable.parent_path().parent_path();
 }
 
-result<unit> install_update_layout(const fs::path& prefix, const std::vector<update_file>& files) {
+result<unit> install_update_layout(const fs::path& prefix, const std::vector<update_file>& files,
+                                   const rename_fn& rename_file) {
   std::vector<staged> ready;
   const auto undo = [&ready] {
     for (const auto& s : ready) ::unlink(s.temp.c_str());
@@ -191,13 +193,49 @@ result<unit> install_update_layout(const fs::path& prefix, const std::vector<upd
     }
     ready.push_back({temp.value(), target});
   }
+  // The files being replaced are kept under a second name (a hard link, so nothing is copied)
+  // until every rename has gone through; a rename that fails half-way puts them all back.
+  std::vector<std::optional<fs::path>> previous(ready.size());
+  const auto drop_previous = [&previous] {
+    for (const auto& p : previous)
+      if (p) ::unlink(p->c_str());
+  };
   for (std::size_t i = 0; i < ready.size(); ++i) {
-    if (::rename(ready[i].temp.c_str(), ready[i].target.c_str()) != 0) {
+    const fs::path& target = ready[i].target;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) continue;  // a new file: nothing to keep
+    const fs::path kept = target.parent_path() / ("." + target.filename().string() + ".previous");
+    ::unlink(kept.c_str());
+    if (::link(target.c_str(), kept.c_str()) != 0) {
+      const int err = errno;
+      drop_previous();
+      undo();
+      return fail(why_not_written(target, err));
+    }
+    previous[i] = kept;
+  }
+  for (std::size_t i = 0; i < ready.size(); ++i) {
+    if (rename_file(ready[i].temp.c_str(), ready[i].target.c_str()) != 0) {
       const std::string why = std::strerror(errno);
       for (std::size_t j = i; j < ready.size(); ++j) ::unlink(ready[j].temp.c_str());
-      return fail("the update stopped half-way at " + ready[i].target.string() + ": " + why);
+      bool restored = true;
+      for (std::size_t j = 0; j < i; ++j) {
+        const char* target = ready[j].target.c_str();
+        restored =
+            (previous[j] ? ::rename(previous[j]->c_str(), target) == 0 : ::unlink(target) == 0) &&
+            restored;
+        previous[j].reset();
+      }
+      drop_previous();
+      if (!restored) {
+        return fail("the update stopped half-way at " + ready[i].target.string() + ": " + why +
+                    "; some files could not be put back");
+      }
+      return fail("the update could not be put in place at " + ready[i].target.string() + ": " +
+                  why + "; the installed version is unchanged");
     }
   }
+  drop_previous();
   return unit{};
 }
 

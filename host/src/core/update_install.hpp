@@ -8,7 +8,9 @@
 // Every file is written beside its target first and only then renamed into place, so a package
 // that cannot be written whole changes nothing. Linux keeps the running images alive; the
 // restarted app runs the new host and cloud, and the cloud applies the new migrations at start.
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +37,14 @@ result<std::vector<update_file>> read_update_layout(std::string_view package);
 /// error for a copy that does not live in such a layout (one started from a build folder).
 result<std::filesystem::path> installation_prefix(const std::filesystem::path& executable);
 
-/// Puts `files` in place under `prefix`: all written beside their targets first, then renamed.
-/// A failure while writing leaves every old file as it was.
+/// How a staged file is renamed over its target; tests pass one that fails on cue.
+using rename_fn = std::function<int(const char* from, const char* to)>;
+
+/// Puts `files` in place under `prefix`: all written (and flushed to disk) beside their targets
+/// first, then renamed over them. A failure while writing, or a rename that fails part-way,
+/// leaves every old file as it was.
 result<unit> install_update_layout(const std::filesystem::path& prefix,
-                                   const std::vector<update_file>& files);
+                                   const std::vector<update_file>& files,
+                                   const rename_fn& rename_file = ::rename);
 
 }  // namespace nerith::host

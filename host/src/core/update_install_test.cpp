@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,39 @@ TEST(install_update_layout, a_file_that_cannot_be_written_changes_nothing) {
   EXPECT_FALSE(fs::exists(p.path / "share" / "nerith-studio" / "migrations" / "002_next.sql"));
   for (const auto& e : fs::recursive_directory_iterator(p.path))
     EXPECT_EQ(e.path().filename().string().find(".update-"), std::string::npos) << e.path();
+}
+
+TEST(install_update_layout, a_rename_that_fails_half_way_puts_the_old_files_back) {
+  temp_prefix p;
+  std::ofstream(p.path / "share" / "nerith-studio" / "migrations" / "001_first.sql") << "old 1";
+  auto files = read_update_layout(
+      make_update_package({k_host,
+                           k_cloud,
+                           {"share/nerith-studio/migrations/001_first.sql", "new 1"},
+                           {"share/nerith-studio/migrations/002_next.sql", "new 2"}}));
+  ASSERT_TRUE(files.ok()) << files.error();
+  // The SQL goes first, then the cloud, then the host: fail at the cloud, with both SQL files
+  // (one replaced, one new) already in place.
+  int renames = 0;
+  const auto r =
+      install_update_layout(p.path, files.value(), [&](const char* from, const char* to) {
+        if (++renames == 3) {
+          errno = EIO;
+          return -1;
+        }
+        return ::rename(from, to);
+      });
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("installed version is unchanged"), std::string::npos) << r.error();
+  EXPECT_EQ(read(p.path / "share" / "nerith-studio" / "migrations" / "001_first.sql"), "old 1");
+  EXPECT_FALSE(fs::exists(p.path / "share" / "nerith-studio" / "migrations" / "002_next.sql"));
+  EXPECT_EQ(read(p.path / "lib" / "nerith-studio" / "nerith-cloud"), "old cloud");
+  EXPECT_EQ(read(p.path / "bin" / "nerith-studio"), "old host");
+  for (const auto& e : fs::recursive_directory_iterator(p.path)) {
+    const auto name = e.path().filename().string();
+    EXPECT_EQ(name.find(".update-"), std::string::npos) << e.path();
+    EXPECT_EQ(name.find(".previous"), std::string::npos) << e.path();
+  }
 }
 
 TEST(install_update_layout, a_system_installation_is_named_as_such) {

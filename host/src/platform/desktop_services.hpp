@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/args.hpp"
@@ -32,6 +33,10 @@ struct monitor_info {
 };
 
 enum class message_kind { info, warning, error };
+
+/// The error http_get answers with for "204 No Content": a success without a body, which
+/// callers such as the update check read as "nothing new".
+inline constexpr std::string_view k_http_no_content = "the server answered 204 No Content";
 
 /// What a message, ask or confirm box shows.
 struct message_request {
@@ -90,7 +95,8 @@ class desktop_services {
   using progress_fn = std::function<void(std::size_t received, std::size_t total)>;
 
   /// Fetches `url` (https only in practice) and answers with the body, refusing bodies over
-  /// `max_bytes`; `progress` (may be empty) hears about each chunk as it arrives.
+  /// `max_bytes` and bodies shorter than the length the server announced; any status but 200
+  /// is an error (204 is k_http_no_content); `progress` (may be empty) hears about each chunk.
   virtual void http_get(const std::string& url, std::size_t max_bytes, progress_fn progress,
                         std::function<void(result<std::string>)> done) = 0;
 
@@ -106,6 +112,12 @@ class desktop_services {
   virtual result<unit> restart() = 0;
   /// Leaves the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
+
+  /// Whether the caller is on the toolkit's main thread, the only one that may touch windows.
+  virtual bool on_main_thread() = 0;
+  /// Decodes an icon file (a macOS icon set, the format the icon variants ship in) and shows it
+  /// as the application's icon: the window's and the taskbar's. A failure keeps the current icon.
+  virtual result<unit> set_app_icon(std::string_view icon_bytes) = 0;
 
   /// Runs `task` on the main thread at its next turn. Callable from any thread: work done in
   /// the background hands its answer to the page this way.

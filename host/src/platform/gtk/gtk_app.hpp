@@ -67,6 +67,8 @@ class gtk_desktop final : public desktop_services {
   std::string executable_path() override;
   result<unit> open_with_system(const std::string& uri) override;
   void run_on_main_thread(std::function<void()> task) override;
+  bool on_main_thread() override;
+  result<unit> set_app_icon(std::string_view icon_bytes) override;
   result<unit> restart() override;
   void exit(int code) override;
 

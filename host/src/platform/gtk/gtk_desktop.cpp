@@ -210,6 +210,7 @@ struct download_job {
   g_object_ptr<GInputStream> body_stream;
   std::size_t max_bytes;
   std::size_t total = 0;
+  std::optional<std::size_t> expected;  // the announced length of an uncompressed body
   std::string body;
   desktop_services::progress_fn progress;
   std::function<void(result<std::string>)> done;
@@ -229,6 +230,12 @@ void on_chunk(GObject* source, GAsyncResult* res, gpointer data) {
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
   if (size == 0) {
+    // A connection that closes early hands over less than the server announced; the caller
+    // must not take a truncated package or manifest for a whole one.
+    if (job->expected && job->body.size() != *job->expected) {
+      return job->done(fail("the download ended early: " + std::to_string(job->body.size()) +
+                            " of " + std::to_string(*job->expected) + " bytes"));
+    }
     auto body = std::move(job->body);
     return job->done(std::move(body));
   }
@@ -254,7 +261,11 @@ void on_sent(GObject* source, GAsyncResult* res, gpointer data) {
   g_error_ptr error(raw_error);
   if (error) return job->done(fail(std::string(error->message)));
   const auto status = soup_message_get_status(job->msg.get());
-  if (status != SOUP_STATUS_OK) return job->done(fail("server answered " + std::to_string(status)));
+  if (status == SOUP_STATUS_NO_CONTENT) return job->done(fail(std::string(k_http_no_content)));
+  if (status != SOUP_STATUS_OK) {
+    return job->done(fail("the server did not respond with a successful status code (" +
+                          std::to_string(status) + ")"));
+  }
   SoupMessageHeaders* headers = soup_message_get_response_headers(job->msg.get());
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
     const auto length = soup_message_headers_get_content_length(headers);
@@ -262,6 +273,11 @@ void on_sent(GObject* source, GAsyncResult* res, gpointer data) {
       return job->done(fail(std::string("answer is too large")));
     }
     job->total = static_cast<std::size_t>(length);
+    // A compressed body arrives decoded, longer than announced; only a plain one is checked.
+    const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+    if (encoding == nullptr || g_ascii_strcasecmp(encoding, "identity") == 0) {
+      job->expected = job->total;
+    }
   }
   job->body_stream = std::move(stream);
   read_next_chunk(std::move(job));
