@@ -73,7 +73,7 @@ describe('a protected writing event with limits', () => {
     const { page, cloud } = app;
     const organiser = newWriter();
     const writer = newWriter();
-    await createAccount(cloud, organiser);
+    const organiserId = await createAccount(cloud, organiser);
     const writerId = await createAccount(cloud, writer);
     const organiserClient = await signedInClient(cloud, organiser);
     const writerClient = await signedInClient(cloud, writer);
@@ -182,6 +182,31 @@ describe('a protected writing event with limits', () => {
     await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).waitFor();
     await page.getByRole('complementary', { name: 'Event management' }).waitFor();
     await shot(page, 'detail-organiser-en');
+    // The organiser brings a friend in as co-host through the picker.
+    const helper = newWriter();
+    const helperId = await createAccount(cloud, helper);
+    const helperClient = await signedInClient(cloud, helper);
+    const asked = await organiserClient
+      .from('friendships')
+      .insert({ requester_id: organiserId, addressee_id: helperId })
+      .select('id')
+      .single();
+    expect(asked.error).toBeNull();
+    const accepted = await helperClient
+      .from('friendships')
+      .update({ status: 'accepted' })
+      .eq('id', (asked.data as { id: string }).id);
+    expect(accepted.error).toBeNull();
+    await page.getByRole('button', { name: 'Invite co-host' }).click();
+    const invite = page.getByRole('dialog');
+    await invite.getByRole('button', { name: 'Invite' }).click();
+    await invite.getByText('Select a friend.').waitFor();
+    await invite.getByRole('button', { name: 'Choose a friend…' }).click();
+    await invite.getByRole('option', { name: helper.username }).click();
+    await invite.getByRole('button', { name: 'Invite' }).click();
+    await invite.waitFor({ state: 'detached' });
+    await detail.getByText('Co-host added.').waitFor();
+    await expect.poll(() => detail.locator('.event-manager').count()).toBe(2);
     // An organiser looks into the entry as an observer: it opens read-only.
     await detail.locator(`.gallery-card[data-project-id="${projectId}"]`).click();
     await page.locator(`.project-workspace-root[data-project-id="${projectId}"]`).waitFor();
