@@ -65,7 +65,8 @@ http_response error_response(const http_request& req, const auth_error& e) {
 auth_error db_failure(const db::pg_error& e) {
   std::string message = e.message;
   if (!e.detail.empty()) message += " (" + e.detail + ")";
-  return {500, "unexpected_failure", message};
+  // The caller did nothing wrong when the database is away; say "later", not "broken".
+  return {db::unavailable(e) ? 503 : 500, "unexpected_failure", message};
 }
 
 template <class T>

@@ -29,6 +29,13 @@ pg_error error_from(const PGresult* r, PGconn* conn) {
   return e;
 }
 
+bool unavailable(const pg_error& e) {
+  const std::string_view s = e.sqlstate;
+  // 08: connection exceptions; 57P01-57P03: shutdown, crash shutdown, not accepting yet;
+  // 53300: every connection slot taken.
+  return s.starts_with("08") || s == "57P01" || s == "57P02" || s == "57P03" || s == "53300";
+}
+
 long rows::affected() const {
   const char* n = PQcmdTuples(m_r.get());
   return (n != nullptr && *n != '\0') ? std::strtol(n, nullptr, 10) : 0;

@@ -69,6 +69,10 @@ class connection {
   pg_conn_ptr m_conn;
 };
 
+/// True when the database could not be reached or is shutting down or starting up: the
+/// request itself may be fine and is worth repeating later, so callers answer 503, not 500.
+bool unavailable(const pg_error& e);
+
 /// Turns a failed PGresult (or connection) into a pg_error.
 pg_error error_from(const PGresult* r, PGconn* conn);
 

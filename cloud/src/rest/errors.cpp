@@ -46,14 +46,16 @@ constexpr code_status exact_states[] = {
     {"42P17", 500},  // infinite recursion in a policy
     {"21000", 500},  // cardinality violation
     {"53400", 500},  // configuration limit exceeded
+    {"57P01", 503},  // the server is shutting down (a fast stop)
+    {"57P02", 503},  // the server crashed and is resetting its backends
+    {"57P03", 503},  // the server is starting up or recovering
     {"P0001", 400},  // RAISE EXCEPTION in a function: the caller's mistake
 };
 
 constexpr code_status state_classes[] = {
-    {"08", 503}, {"09", 500}, {"0L", 403}, {"0P", 403}, {"25", 500}, {"28", 403},
-    {"2D", 500}, {"38", 500}, {"39", 500}, {"3B", 500}, {"40", 500}, {"53", 503},
-    {"54", 500}, {"55", 500}, {"57", 500}, {"58", 500}, {"F0", 500}, {"HV", 500},
-    {"P0", 500}, {"XX", 500},
+    {"08", 503}, {"09", 500}, {"0L", 403}, {"0P", 403}, {"25", 500}, {"28", 403}, {"2D", 500},
+    {"38", 500}, {"39", 500}, {"3B", 500}, {"40", 500}, {"53", 503}, {"54", 500}, {"55", 500},
+    {"57", 500}, {"58", 500}, {"F0", 500}, {"HV", 500}, {"P0", 500}, {"XX", 500},
 };
 
 }  // namespace

@@ -33,7 +33,13 @@ storage_error internal(const std::string& message) {
   return {500, "InternalError", "internal", message};
 }
 
+storage_error database_unavailable() {
+  return {503, "DatabaseError", "database_unavailable",
+          "The database is not available right now; try again shortly"};
+}
+
 storage_error from_pg(const db::pg_error& e) {
+  if (db::unavailable(e)) return database_unavailable();
   // Policy refusals keep Postgres' own sentence ("new row violates row-level security policy").
   if (e.sqlstate == "42501") return access_denied(e.message);
   if (e.sqlstate == "23505") return duplicate();
@@ -44,7 +50,7 @@ storage_error from_pg(const db::pg_error& e) {
 
 common::http_response to_response(const storage_error& e) {
   common::http_response r;
-  r.status = e.status >= 500 ? 500 : 400;
+  r.status = e.status >= 500 ? e.status : 400;
   nlohmann::json body = {{"statusCode", std::to_string(e.status)},
                          {"code", e.code},
                          {"error", e.error},

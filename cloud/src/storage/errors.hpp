@@ -1,7 +1,8 @@
 #pragma once
 // Storage's error answers. The client reads `statusCode`, `error` and `message` from the body;
-// the HTTP status itself is 400 for every refusal and 500 for our own failures, which is the
-// shape the storage client library was written against.
+// the HTTP status itself is 400 for every refusal and the body's status for our own failures
+// (500, or 503 while the database is away), which is the shape the storage client library
+// was written against.
 #include <string>
 
 #include "common/http_types.hpp"
@@ -26,6 +27,8 @@ storage_error too_large();
 storage_error invalid_mime(const std::string& mime);
 storage_error invalid_request(const std::string& message);
 storage_error internal(const std::string& message);
+/// The database cannot be reached right now; the request may be repeated.
+storage_error database_unavailable();
 
 /// A database failure mapped to what a storage client expects (42501 -> AccessDenied, ...).
 storage_error from_pg(const db::pg_error& e);

@@ -49,16 +49,24 @@ const std::string k_insert_sql =
         "user_metadata, version) values ($1::uuid, $2, $3, $4::uuid, $4, $5::jsonb || ") +
     k_last_modified + ", $6::jsonb, $7)";
 
+// Both replacing statements also answer the version they replaced, whose bytes go once the
+// new row is committed. A version read from an older snapshot (two uploads of one key at
+// once) at worst leaves a stale file behind; it never names the bytes of the current row.
 const std::string k_upsert_sql =
+    "with prev as (select version from storage.objects where bucket_id = $2 and name = $3) " +
     k_insert_sql +
     " on conflict (bucket_id, name) do update set metadata = excluded.metadata, "
     "user_metadata = excluded.user_metadata, version = excluded.version, owner = excluded.owner, "
-    "owner_id = excluded.owner_id, updated_at = now() returning id::text";
+    "owner_id = excluded.owner_id, updated_at = now() "
+    "returning id::text, coalesce((select version from prev), '')";
 
 const std::string k_update_sql =
-    std::string("update storage.objects set metadata = $3::jsonb || ") + k_last_modified +
-    ", user_metadata = coalesce($4::jsonb, user_metadata), version = $5, updated_at = now() "
-    "where bucket_id = $1 and name = $2 returning id::text";
+    std::string(
+        "with prev as (select id, version from storage.objects where bucket_id = $1 and name = $2) "
+        "update storage.objects o set metadata = $3::jsonb || ") +
+    k_last_modified +
+    ", user_metadata = coalesce($4::jsonb, o.user_metadata), version = $5, updated_at = now() "
+    "from prev where o.id = prev.id returning o.id::text, coalesce(prev.version, '')";
 
 constexpr const char* k_object_columns =
     "o.id::text, o.metadata::text, "
@@ -69,17 +77,19 @@ constexpr const char* k_object_columns =
     "o.last_accessed_at, 'metadata', o.metadata, 'user_metadata', o.user_metadata)::text";
 
 const std::string k_read_sql = std::string("select ") + k_object_columns +
+                               ", coalesce(o.version, '')" +
                                " from storage.objects o where o.bucket_id = $1 and o.name = $2";
 
 // Public reads skip the policies but only in buckets marked public.
 const std::string k_public_read_sql =
-    std::string("select ") + k_object_columns +
+    std::string("select ") + k_object_columns + ", coalesce(o.version, '')" +
     " from storage.objects o join storage.buckets b on b.id = o.bucket_id "
     "where b.public and o.bucket_id = $1 and o.name = $2";
 
 constexpr const char* k_delete_sql =
     "delete from storage.objects o where o.bucket_id = $1 and o.name in "
-    "(select jsonb_array_elements_text($2::jsonb)) returning o.id::text, to_jsonb(o)::text";
+    "(select jsonb_array_elements_text($2::jsonb)) returning o.id::text, to_jsonb(o)::text, "
+    "coalesce(o.version, '')";
 
 // One level of a folder listing: objects directly below the prefix, and one row (without id)
 // per sub-folder. The ORDER BY column is picked from a fixed list, never from the request.
@@ -313,9 +323,20 @@ service::service(db::pool& pool, std::filesystem::path data_dir)
   std::filesystem::remove_all(m_root / ".tmp", ec);
 }
 
-std::filesystem::path service::object_file(const std::string& bucket, const std::string& id) const {
-  // Two-character fan-out keeps folders small; `bucket` and `id` were both checked already.
-  return m_root / bucket / id.substr(0, 2) / id;
+std::filesystem::path service::object_file(const std::string& bucket, const std::string& id,
+                                           const std::string& version) const {
+  // Two-character fan-out keeps folders small; `bucket`, `id` and `version` are ours (checked
+  // names and generated UUIDs), never request text.
+  const std::string name = version.empty() ? id : id + "." + version;
+  return m_root / bucket / id.substr(0, 2) / name;
+}
+
+void service::remove_content(const std::string& bucket, const std::string& id,
+                             const std::string& version) const {
+  std::error_code ec;
+  if (!version.empty()) std::filesystem::remove(object_file(bucket, id, version), ec);
+  // The file of the same object from before versions had files of their own, if any.
+  std::filesystem::remove(object_file(bucket, id, ""), ec);
 }
 
 http_response service::handle(const http_request& req, const common::auth_context& caller) {
@@ -414,7 +435,7 @@ http_response service::upload(const http_request& req, const common::auth_contex
   const bool upsert = !update && upsert_header != nullptr && *upsert_header == "true";
 
   auto lease = m_pool.acquire();
-  if (!lease) return to_response(internal("database unavailable"));
+  if (!lease) return to_response(from_pg(lease.error()));
   db::connection& conn = *lease.value();
 
   auto bucket_row = load_bucket(conn, bucket);
@@ -443,6 +464,7 @@ http_response service::upload(const http_request& req, const common::auth_contex
   if (!began) return to_response(from_pg(began.error()));
 
   std::string id = *fresh_id;
+  std::optional<std::string> replaced;  // the version whose bytes this upload supersedes
   const db::param owner = caller.user_id.empty() ? db::param{} : db::param{caller.user_id};
   if (update) {
     const std::array<db::param, 5> p = {bucket, key, metadata.dump(), user_metadata, *version};
@@ -450,16 +472,22 @@ http_response service::upload(const http_request& req, const common::auth_contex
     if (!r) return to_response(from_pg(r.error()));
     if (r->count() == 0) return to_response(no_such_key());
     id = std::string(r->value(0, 0));
+    replaced = std::string(r->value(0, 1));
   } else {
     const std::array<db::param, 7> p = {id,      bucket, key, owner, metadata.dump(), user_metadata,
                                         *version};
     auto r = conn.exec(upsert ? k_upsert_sql : k_insert_sql, p);
     if (!r) return to_response(from_pg(r.error()));
-    if (upsert && r->count() == 1) id = std::string(r->value(0, 0));
+    if (upsert && r->count() == 1 && std::string_view(r->value(0, 0)) != id) {
+      id = std::string(r->value(0, 0));
+      replaced = std::string(r->value(0, 1));
+    }
   }
 
+  // The bytes land under a name of their own before the row that points at them commits: a
+  // crash before the commit leaves the old row and its old bytes, one after it the new pair.
   std::error_code ec;
-  const std::filesystem::path final_path = object_file(bucket, id);
+  const std::filesystem::path final_path = object_file(bucket, id, *version);
   const std::filesystem::path tmp_dir = m_root / ".tmp";
   std::filesystem::create_directories(final_path.parent_path(), ec);
   std::filesystem::create_directories(tmp_dir, ec);
@@ -472,20 +500,21 @@ http_response service::upload(const http_request& req, const common::auth_contex
   }
   auto committed = tx.commit();
   if (!committed) {
-    // The row never became visible; a fresh object's file goes with it.
-    if (id == *fresh_id) std::filesystem::remove(final_path, ec);
+    // The row still names the version it had; these bytes belong to nobody.
+    std::filesystem::remove(final_path, ec);
     return to_response(from_pg(committed.error()));
   }
+  if (replaced) remove_content(bucket, id, *replaced);
   return json_response(json{{"Id", id}, {"Key", bucket + "/" + key}}.dump());
 }
 
 http_response service::read(const http_request& req, const common::auth_context* caller,
                             const std::string& bucket, const std::string& key, bool info_only) {
   auto lease = m_pool.acquire();
-  if (!lease) return to_response(internal("database unavailable"));
+  if (!lease) return to_response(from_pg(lease.error()));
   db::connection& conn = *lease.value();
 
-  std::string id, metadata_text, last_modified, info_text;
+  std::string id, metadata_text, last_modified, info_text, version;
   {
     const std::array<db::param, 2> p = {bucket, key};
     std::optional<caller_transaction> tx;
@@ -507,6 +536,7 @@ http_response service::read(const http_request& req, const common::auth_context*
     metadata_text = r->value(0, 1);
     last_modified = r->value(0, 2);
     info_text = r->value(0, 3);
+    version = r->value(0, 4);
     if (tx) {
       auto c = tx->commit();
       if (!c) return to_response(from_pg(c.error()));
@@ -529,9 +559,14 @@ http_response service::read(const http_request& req, const common::auth_context*
     return json_response(info.dump());
   }
 
-  const std::filesystem::path file = object_file(bucket, id);
+  std::filesystem::path file = object_file(bucket, id, version);
   std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec && !version.empty()) {
+    // Stored before each version had a file of its own.
+    file = object_file(bucket, id, "");
+    size = std::filesystem::file_size(file, ec);
+  }
   if (ec) return to_response(internal("the object's content is missing"));
 
   http_response res;
@@ -604,7 +639,7 @@ http_response service::remove(const common::auth_context& caller, const std::str
   }
 
   auto lease = m_pool.acquire();
-  if (!lease) return to_response(internal("database unavailable"));
+  if (!lease) return to_response(from_pg(lease.error()));
   db::connection& conn = *lease.value();
   if (auto b = load_bucket(conn, bucket); !b) return to_response(b.error());
 
@@ -614,19 +649,16 @@ http_response service::remove(const common::auth_context& caller, const std::str
   const std::array<db::param, 2> p = {bucket, names.dump()};
   auto r = conn.exec(k_delete_sql, p);
   if (!r) return to_response(from_pg(r.error()));
-  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::string>> gone;  // id, version
   json removed = json::array();
   for (int i = 0; i < r->count(); ++i) {
-    ids.emplace_back(r->value(i, 0));
+    gone.emplace_back(r->value(i, 0), r->value(i, 2));
     removed.push_back(json::parse(r->value(i, 1)));
   }
   auto c = tx.commit();
   if (!c) return to_response(from_pg(c.error()));
   // Files go only after the rows are gone for good.
-  for (const auto& id : ids) {
-    std::error_code ec;
-    std::filesystem::remove(object_file(bucket, id), ec);
-  }
+  for (const auto& [id, version] : gone) remove_content(bucket, id, version);
   if (single_key != nullptr) {
     if (removed.empty()) return to_response(no_such_key());
     return json_response(json{{"message", "Successfully deleted"}}.dump());
@@ -662,7 +694,7 @@ http_response service::list(const common::auth_context& caller, const std::strin
   }
 
   auto lease = m_pool.acquire();
-  if (!lease) return to_response(internal("database unavailable"));
+  if (!lease) return to_response(from_pg(lease.error()));
   db::connection& conn = *lease.value();
   if (auto b = load_bucket(conn, bucket); !b) return to_response(b.error());
   caller_transaction tx(conn);
@@ -679,7 +711,7 @@ http_response service::list(const common::auth_context& caller, const std::strin
 
 http_response service::buckets(const common::auth_context& caller, const std::string* id) {
   auto lease = m_pool.acquire();
-  if (!lease) return to_response(internal("database unavailable"));
+  if (!lease) return to_response(from_pg(lease.error()));
   db::connection& conn = *lease.value();
   caller_transaction tx(conn);
   auto began = tx.begin(caller, "storage.bucket.list", true);

@@ -33,7 +33,15 @@ class service {
                              const std::string& body);
   common::http_response buckets(const common::auth_context& caller, const std::string* id);
 
-  std::filesystem::path object_file(const std::string& bucket, const std::string& id) const;
+  /// Where one version of an object's bytes lives. Every upload writes a new version next to
+  /// the old one and the row names the current one, so a crash or a failed commit never
+  /// leaves a row pointing at bytes it does not describe. Objects stored before versions had
+  /// files of their own have an empty `version` and live under the bare id.
+  std::filesystem::path object_file(const std::string& bucket, const std::string& id,
+                                    const std::string& version) const;
+  /// Removes the bytes of a version no row names any more; failures only leave a stale file.
+  void remove_content(const std::string& bucket, const std::string& id,
+                      const std::string& version) const;
 
   db::pool& m_pool;
   std::filesystem::path m_root;  // data_dir/storage
