@@ -16,7 +16,7 @@ import {
   startCloudAgain,
   startDatabase,
   within,
-} from './support/processes';
+} from '../harness/faults';
 import { serviceClient, signUpWriter, unique, type Writer } from './support/world';
 
 // Longer than any answer the cloud gives when it is healthy or when PostgreSQL is refusing

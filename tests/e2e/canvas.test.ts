@@ -1,11 +1,13 @@
 /**
  * The writing canvas end to end: a writer opens a project, writes, and the
- * words survive a reload, a closed window and a save the cloud refused.
+ * words survive a reload, a closed window, a save the cloud refused, the cloud
+ * going away and its database being killed.
  */
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Route } from 'playwright-core';
+import { killDatabase, startDatabase } from '../harness/faults';
 import { ARTIFACTS, startApp, type App } from './support/app';
 import { serviceClient } from './support/service';
 import {
@@ -257,6 +259,32 @@ describe('the writing canvas', () => {
     });
     expect((await storedContents(writer, projectId))[0]).toContain('Written in the blackout');
     expect(await editorText(page).textContent()).toContain('Written in the blackout');
+  });
+
+  it('text typed while PostgreSQL is killed is saved once it is back, without retyping', async () => {
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Dead Database');
+    const page = app.page;
+    await signInAndOpen(page, writer, projectId);
+
+    // The cloud stays up and answers; only the database behind it is gone.
+    await killDatabase(app.cloud);
+    try {
+      await typeAtEnd(page, 'Written while the database was dead');
+      const toast = page.getByTestId('canvas-toast');
+      await toast.getByText(/^Could not save chapter/).waitFor();
+      await toast.getByText(/Trying again in \d+ s/).waitFor();
+    } finally {
+      await startDatabase(app.cloud);
+    }
+    await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor({
+      timeout: 120_000,
+    });
+    expect((await storedContents(writer, projectId))[0]).toContain(
+      'Written while the database was dead',
+    );
+    expect(await editorText(page).textContent()).toContain('Written while the database was dead');
   });
 
   it('a reader sees the chapter but cannot change it', async () => {

@@ -5,7 +5,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { cloudBinary, repoRoot, type Cloud } from '../../harness/cloud';
+import { cloudBinary, repoRoot, type Cloud } from './cloud';
 
 const run = promisify(execFile);
 
