@@ -53,12 +53,13 @@ std::string claims_key(const common::auth_context& c) {
   return j.dump();
 }
 
-// A channel whose token has run out sees nothing until the client sends a fresh one (clients
-// refresh tokens before they expire and pass them on to every open channel).
-bool expired(const common::auth_context& c) {
+// When the caller's token runs out, 0 for never. A channel whose token has run out sees
+// nothing until the client sends a fresh one (clients refresh tokens before they expire and
+// pass them on to every open channel).
+double expiry_of(const common::auth_context& c) {
   const json j = json::parse(c.claims_json.empty() ? "{}" : c.claims_json, nullptr, false);
-  if (!j.is_object() || !j.contains("exp") || !j["exp"].is_number()) return false;
-  return j["exp"].get<double>() < static_cast<double>(std::time(nullptr));
+  if (!j.is_object() || !j.contains("exp") || !j["exp"].is_number()) return 0;
+  return j["exp"].get<double>();
 }
 
 std::string v1_frame(const std::string& topic, const std::string& event,
@@ -99,8 +100,21 @@ common::auth_context subscription::caller() const {
 }
 
 void subscription::set_caller(common::auth_context c) {
+  auto j = std::make_shared<judge>();
+  if (known_role(c.role)) {
+    j->role = c.role;
+    j->claims = claims_key(c);
+    j->key = j->role + "\n" + j->claims;
+  }
+  j->expires_at = expiry_of(c);
   std::lock_guard lock(m_caller_mutex);
   m_caller = std::move(c);
+  m_judge = std::move(j);
+}
+
+std::shared_ptr<const subscription::judge> subscription::judging() const {
+  std::lock_guard lock(m_caller_mutex);
+  return m_judge;
 }
 
 hub::hub(db::pool& pool, std::string listen_conninfo, const common::authenticator& auth,
@@ -255,7 +269,8 @@ common::result<common::unit, std::string> hub::deliver(const row_change& c) {
   struct candidate {
     std::shared_ptr<subscription> sub;
     std::vector<std::int64_t> ids;
-    common::auth_context caller;
+    std::shared_ptr<const subscription::judge> judge;
+    std::size_t group = 0;
   };
   // The row a filter looks at: the new one, or for a delete the old one.
   const json& filtered_row = c.type == "DELETE" ? c.old_record : c.record;
@@ -271,26 +286,33 @@ common::result<common::unit, std::string> hub::deliver(const row_change& c) {
             ids.push_back(b.id);
           }
         }
-        if (!ids.empty()) candidates.push_back({s, std::move(ids), {}});
+        if (!ids.empty()) candidates.push_back({s, std::move(ids), nullptr, 0});
       }
     }
   }
   if (candidates.empty()) return common::unit{};
 
-  // One visibility check per distinct caller, all in one round trip.
-  std::map<std::string, std::size_t> group_of;
+  // One visibility check per distinct caller, all in one round trip; channels whose caller
+  // cannot be checked or whose token ran out are left out.
+  const double now = static_cast<double>(std::time(nullptr));
+  std::unordered_map<std::string, std::size_t> group_of;
   json roles = json::array();
   json claims = json::array();
+  std::vector<candidate> judged;
+  judged.reserve(candidates.size());
   for (auto& cand : candidates) {
-    cand.caller = cand.sub->caller();
-    if (expired(cand.caller)) cand.caller.role.clear();  // not delivered below
-    if (!known_role(cand.caller.role)) continue;
-    const std::string key = cand.caller.role + "\n" + claims_key(cand.caller);
-    if (group_of.emplace(key, roles.size()).second) {
-      roles.push_back(cand.caller.role);
-      claims.push_back(claims_key(cand.caller));
+    cand.judge = cand.sub->judging();
+    const auto& j = *cand.judge;
+    if (j.role.empty() || (j.expires_at != 0 && j.expires_at < now)) continue;
+    auto [it, fresh] = group_of.emplace(j.key, roles.size());
+    if (fresh) {
+      roles.push_back(j.role);
+      claims.push_back(j.claims);
     }
+    cand.group = it->second;
+    judged.push_back(std::move(cand));
   }
+  if (judged.empty()) return common::unit{};
 
   auto lease = m_pool.acquire();
   if (!lease) return common::fail(std::string("database unavailable"));
@@ -322,25 +344,35 @@ common::result<common::unit, std::string> hub::deliver(const row_change& c) {
     if (ch == 'f') visible.push_back(false);
   }
 
+  // The change is serialised once; every frame shares those bytes and adds only its envelope
+  // (topic and binding ids), itself shared between channels that agree on both.
   json data = {
       {"schema", c.schema}, {"table", c.table},    {"commit_timestamp", c.commit_timestamp},
       {"type", c.type},     {"columns", *columns}, {"errors", nullptr}};
   if (c.type != "DELETE") data["record"] = c.record;
   if (c.type != "INSERT") data["old_record"] = c.old_record;
-  const std::string data_text = data.dump();
+  const auto data_text = std::make_shared<const std::string>(data.dump());
+  static const auto v1_tail =
+      std::make_shared<const std::string>("},\"ref\":null,\"join_ref\":null}");
+  static const auto v2_tail = std::make_shared<const std::string>("}]");
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
 
-  for (const auto& cand : candidates) {
-    if (!known_role(cand.caller.role)) continue;
-    const std::size_t g = group_of.at(cand.caller.role + "\n" + claims_key(cand.caller));
-    if (g >= visible.size() || !visible[g]) continue;
+  for (const auto& cand : judged) {
+    if (cand.group >= visible.size() || !visible[cand.group]) continue;
     auto out = cand.sub->out.lock();
     if (!out) continue;
-    std::string payload = "{\"ids\":" + json(cand.ids).dump() + ",\"data\":" + data_text + "}";
-    auto frame = std::make_shared<const std::string>(
-        cand.sub->version == protocol_version::v2
-            ? v2_frame(cand.sub->topic, "postgres_changes", payload)
-            : v1_frame(cand.sub->topic, "postgres_changes", payload));
-    out->send(frame, false);
+    const bool v2 = cand.sub->version == protocol_version::v2;
+    const std::string ids = json(cand.ids).dump();
+    std::string head_key = (v2 ? "2" : "1") + cand.sub->topic + "\n" + ids;
+    auto& head = heads[head_key];
+    if (!head) {
+      const std::string topic = json(cand.sub->topic).dump();
+      head = std::make_shared<const std::string>(
+          v2 ? "[null,null," + topic + ",\"postgres_changes\",{\"ids\":" + ids + ",\"data\":"
+             : "{\"topic\":" + topic +
+                   ",\"event\":\"postgres_changes\",\"payload\":{\"ids\":" + ids + ",\"data\":");
+    }
+    out->send_parts({head, data_text, v2 ? v2_tail : v1_tail});
   }
   return common::unit{};
 }

@@ -14,6 +14,7 @@
 // answers 401 without upgrading when it is missing or wrong, and otherwise completes the
 // handshake and serves the socket on the socket's own executor until it closes. It returns at
 // once. The hub must outlive the io_context that runs the sockets it accepted.
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -37,12 +38,25 @@
 
 namespace nerith::realtime {
 
+/// One outgoing text frame made of pieces that several sockets may share: a row change's
+/// serialised data is built once and only the short envelope differs per channel.
+using frame_parts = std::array<std::shared_ptr<const std::string>, 3>;
+
 /// Where one socket's outgoing frames go. The WebSocket session implements it; tests use a fake.
 class sink {
  public:
   virtual ~sink() = default;
   /// Queues a frame; safe from any thread.
   virtual void send(std::shared_ptr<const std::string> frame, bool binary) = 0;
+  /// Queues a text frame whose bytes are the parts in order. Sinks that cannot write
+  /// scattered buffers get one joined copy.
+  virtual void send_parts(const frame_parts& parts) {
+    std::string joined;
+    for (const auto& p : parts) {
+      if (p) joined += *p;
+    }
+    send(std::make_shared<const std::string>(std::move(joined)), false);
+  }
   /// Runs `fn` in this socket's own sequence, never at the same time as its message handling.
   virtual void post(std::function<void()> fn) = 0;
 };
@@ -80,13 +94,24 @@ struct subscription {
   std::string presence_key;
   std::vector<binding> bindings;  // fixed once joined
 
+  /// What row visibility depends on for this channel's caller, worked out once per token
+  /// rather than once per change.
+  struct judge {
+    std::string role;       // empty when the role cannot be checked: nothing is delivered
+    std::string claims;     // the claims without their timestamps
+    std::string key;        // role and claims: channels with equal keys see the same rows
+    double expires_at = 0;  // 0 when the token has no expiry
+  };
+
   /// The caller whose policies decide what this channel may see; a token refresh replaces it.
   common::auth_context caller() const;
   void set_caller(common::auth_context c);
+  std::shared_ptr<const judge> judging() const;
 
  private:
   mutable std::mutex m_caller_mutex;
   common::auth_context m_caller;
+  std::shared_ptr<const judge> m_judge = std::make_shared<const judge>();
 };
 
 /// A committed row change, as the capture trigger recorded it.

@@ -80,8 +80,16 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   }
 
   void send(std::shared_ptr<const std::string> frame, bool binary) override {
-    net::dispatch(m_ws.get_executor(), [self = shared_from_this(), frame = std::move(frame),
-                                        binary] { self->enqueue(frame, binary); });
+    net::dispatch(m_ws.get_executor(),
+                  [self = shared_from_this(), frame = std::move(frame), binary] {
+                    self->enqueue(queued{{frame, nullptr, nullptr}, binary});
+                  });
+  }
+
+  void send_parts(const frame_parts& parts) override {
+    net::dispatch(m_ws.get_executor(), [self = shared_from_this(), parts] {
+      self->enqueue(queued{parts, false});
+    });
   }
 
   void post(std::function<void()> fn) override {
@@ -120,18 +128,30 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
     read();
   }
 
-  void enqueue(const std::shared_ptr<const std::string>& frame, bool binary) {
+  // One frame waiting to be written; its parts may be shared with other sockets' queues.
+  struct queued {
+    frame_parts parts;
+    bool binary = false;
+    std::size_t size() const {
+      std::size_t n = 0;
+      for (const auto& p : parts) n += p ? p->size() : 0;
+      return n;
+    }
+  };
+
+  void enqueue(queued frame) {
     if (m_closing || m_finished) return;
     const auto& lim = m_hub.limits();
-    if (m_queue.size() + 1 > lim.queue_frames || m_queued_bytes + frame->size() > lim.queue_bytes) {
+    const std::size_t size = frame.size();
+    if (m_queue.size() + 1 > lim.queue_frames || m_queued_bytes + size > lim.queue_bytes) {
       // This client reads slower than its channels produce: drop it rather than let its
       // backlog grow without end. It reconnects and joins again when it can keep up.
       drop_queue();
       close_with(websocket::close_code::try_again_later, "slow consumer");
       return;
     }
-    m_queued_bytes += frame->size();
-    m_queue.emplace_back(frame, binary);
+    m_queued_bytes += size;
+    m_queue.push_back(std::move(frame));
     flush();
   }
 
@@ -142,9 +162,14 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
       return;
     }
     m_writing = true;
-    m_ws.binary(m_queue.front().second);
-    m_ws.async_write(net::buffer(*m_queue.front().first),
-                     beast::bind_front_handler(&ws_session::on_write, shared_from_this()));
+    const queued& front = m_queue.front();
+    m_ws.binary(front.binary);
+    std::array<net::const_buffer, 3> buffers;
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+      if (front.parts[i]) buffers[i] = net::buffer(*front.parts[i]);
+    }
+    // Beast copies the buffer list; the bytes stay alive in the queue until on_write.
+    m_ws.async_write(buffers, beast::bind_front_handler(&ws_session::on_write, shared_from_this()));
   }
 
   void on_write(beast::error_code ec, std::size_t) {
@@ -155,7 +180,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
       return;
     }
     if (!m_queue.empty()) {
-      m_queued_bytes -= m_queue.front().first->size();
+      m_queued_bytes -= m_queue.front().size();
       m_queue.pop_front();
     }
     flush();
@@ -167,7 +192,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
     if (m_writing && !m_queue.empty()) {
       auto in_flight = std::move(m_queue.front());
       m_queue.clear();
-      m_queued_bytes = in_flight.first->size();
+      m_queued_bytes = in_flight.size();
       m_queue.push_back(std::move(in_flight));
     } else {
       m_queue.clear();
@@ -219,7 +244,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   net::steady_timer m_close_timer;
   beast::flat_buffer m_buffer;
   std::unique_ptr<channel_client> m_client;
-  std::deque<std::pair<std::shared_ptr<const std::string>, bool>> m_queue;
+  std::deque<queued> m_queue;
   std::size_t m_queued_bytes = 0;
   bool m_accepted = false;
   bool m_writing = false;
