@@ -1,17 +1,24 @@
 // For each subscriber count, inserts rows one at a time and measures, per row, the time from
-// the INSERT's commit to (a) each cloud subscriber receiving the postgres_changes message and
-// (b) a plain LISTEN client receiving a NOTIFY fired by a trigger on the same table. Both paths
-// see the same commits, so the ratio shows what the cloud adds (capture table, per-subscriber
-// policy check, JSON framing, WebSocket) over the bare database mechanism.
+// the INSERT to (a) each cloud subscriber receiving the postgres_changes message and (b) each
+// of as many plain LISTEN clients receiving a NOTIFY with the same payload, fired by a trigger
+// on the same table. Both paths see the same commits, so the ratio shows what the cloud adds
+// (capture table, policy checks, JSON framing, WebSocket) over the bare database mechanism.
+// Runs twice: every subscriber signed in as one writer (one policy check per change), and
+// every subscriber a different member of the project (one check per subscriber and change).
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
-import { createClient } from '@supabase/supabase-js';
 import pg from 'pg';
 import WebSocket from 'ws';
-import { startCloud } from '../../tests/harness/cloud';
+import { createHmac, randomUUID } from 'node:crypto';
+import { readFile } from 'node:fs/promises';
+import { startCloud, type Cloud } from '../../tests/harness/cloud';
+import { cloudPid } from '../../tests/harness/faults';
 
-const COUNTS = (process.env.BENCH_SUBSCRIBERS ?? '1,50,200').split(',').map(Number);
-const ROWS = Number(process.env.BENCH_ROWS ?? 200);
+const COUNTS = (process.env.BENCH_SUBSCRIBERS ?? '1,50,200,1000').split(',').map(Number);
+const MODES = (process.env.BENCH_MODES ?? 'one,distinct').split(',');
+const ROWS = Number(process.env.BENCH_ROWS ?? 100);
+// The private cluster allows 200 connections; the cloud and the writer need a few of them.
+const RAW_MAX = Number(process.env.BENCH_RAW_MAX ?? 150);
 const GAP_MS = Number(process.env.BENCH_GAP_MS ?? 10);
 
 function pgConfig(conninfo: string): pg.ClientConfig {
@@ -80,96 +87,129 @@ async function subscriber(
   return ws;
 }
 
+/** An access token for `sub`, signed with the cloud's own secret, as its auth would issue. */
+function token(secret: string, sub: string): string {
+  const part = (v: object) => Buffer.from(JSON.stringify(v)).toString('base64url');
+  const now = Math.floor(Date.now() / 1000);
+  const body = `${part({ alg: 'HS256', typ: 'JWT' })}.${part({
+    sub,
+    role: 'authenticated',
+    aud: 'authenticated',
+    iat: now,
+    exp: now + 3600,
+  })}`;
+  return `${body}.${createHmac('sha256', secret).update(body).digest('base64url')}`;
+}
+
+/** Resident and proportional memory of the cloud process, in MB. */
+async function memoryOf(cloud: Cloud): Promise<{ rss: number; pss: number }> {
+  const rollup = await readFile(`/proc/${await cloudPid(cloud)}/smaps_rollup`, 'utf8');
+  const kb = (name: string) =>
+    Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? NaN);
+  return { rss: kb('Rss') / 1024, pss: kb('Pss') / 1024 };
+}
+
 async function main(): Promise<void> {
   const cloud = await startCloud();
   const admin = new pg.Client(pgConfig(cloud.pgConninfo));
-  const listener = new pg.Client(pgConfig(cloud.pgConninfo));
+  const listeners: pg.Client[] = [];
   try {
     await admin.connect();
-    await listener.connect();
     await admin.query(`
+      create table if not exists public.bench_members (user_id uuid primary key);
       create table if not exists public.bench_rows (id bigserial primary key, user_id uuid not null, body text);
       alter table public.bench_rows enable row level security;
-      create policy bench_own on public.bench_rows for select to authenticated using (user_id = auth.uid());
-      grant select on public.bench_rows to authenticated;
+      -- Members of the project see its rows, as chapters are seen by a project's members.
+      create policy bench_members_read on public.bench_rows for select to authenticated
+        using (exists (select 1 from public.bench_members m where m.user_id = auth.uid()));
+      grant select on public.bench_rows, public.bench_members to authenticated;
       alter publication supabase_realtime add table public.bench_rows;
       create or replace function public.bench_notify() returns trigger language plpgsql as $$
       begin perform pg_notify('bench_raw', new.body); return null; end $$;
       create trigger bench_raw after insert on public.bench_rows for each row execute function public.bench_notify();`);
-
-    const auth = createClient(cloud.url, cloud.anonKey, {
-      auth: { persistSession: false, autoRefreshToken: false },
-      realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
-    });
-    const signUp = await auth.auth.signUp({
-      email: `bench-${Date.now()}@example.test`,
-      password: `pw-${Date.now()}-x`,
-    });
-    const userId = signUp.data.user?.id;
-    const token = signUp.data.session?.access_token;
-    if (!userId || !token) throw new Error(`sign-up failed: ${signUp.error?.message}`);
+    const secret = (
+      JSON.parse(await readFile(`${cloud.dataDir}/secrets.json`, 'utf8')) as { jwt_secret: string }
+    ).jwt_secret;
+    const members = Array.from({ length: Math.max(...COUNTS) }, () => randomUUID());
+    await admin.query('insert into public.bench_members select unnest($1::uuid[])', [members]);
+    const writerId = members[0]!;
 
     const sent = new Map<string, number>();
     let rawLatencies: number[] = [];
-    listener.on('notification', (n) => {
-      const t0 = sent.get(n.payload ?? '');
-      if (t0 !== undefined) rawLatencies.push(performance.now() - t0);
-    });
-    await listener.query('listen bench_raw');
+    const rawListener = async (): Promise<pg.Client> => {
+      const c = new pg.Client(pgConfig(cloud.pgConninfo));
+      await c.connect();
+      c.on('notification', (n) => {
+        const t0 = sent.get(n.payload ?? '');
+        if (t0 !== undefined) rawLatencies.push(performance.now() - t0);
+      });
+      await c.query('listen bench_raw');
+      return c;
+    };
 
-    console.log(`rows per run: ${ROWS}, one writer, all subscribers signed in as one writer`);
+    console.log(`rows per run: ${ROWS}; raw listeners capped at ${RAW_MAX}`);
     console.log(
-      'subscribers | cloud p50 ms | cloud p95 ms | raw p50 ms | raw p95 ms | ratio p50 | ratio p95',
+      'writers  | subscribers | cloud p50 ms | cloud p95 ms | raw p50 ms | raw p95 ms | ratio p50 | ratio p95 | cloud RSS MB | cloud PSS MB',
     );
-    for (const count of COUNTS) {
-      let cloudLatencies: number[] = [];
-      let received = 0;
-      const sockets: WebSocket[] = [];
-      for (let i = 0; i < count; i += 1) {
-        sockets.push(
-          await subscriber(cloud.url, cloud.anonKey, token, (key) => {
-            const t0 = sent.get(key);
-            if (t0 !== undefined) cloudLatencies.push(performance.now() - t0);
-            received += 1;
-          }),
-        );
-      }
-      // Warm up plans and caches on both paths, then measure.
-      for (const phase of ['warm', 'measure']) {
-        rawLatencies = [];
-        cloudLatencies = [];
-        received = 0;
-        const rows = phase === 'warm' ? 20 : ROWS;
-        for (let i = 0; i < rows; i += 1) {
-          // The clock starts before the INSERT is sent: NOTIFY can overtake the INSERT's own answer.
-          // The round trip is the same for both paths, so the ratio stays fair.
-          const key = `${count}-${phase}-${i}`;
-          sent.set(key, performance.now());
-          await admin.query('insert into public.bench_rows (user_id, body) values ($1, $2)', [
-            userId,
-            key,
-          ]);
-          await new Promise((res) => setTimeout(res, GAP_MS));
+    for (const mode of MODES) {
+      for (const count of COUNTS) {
+        let cloudLatencies: number[] = [];
+        let received = 0;
+        const sockets: WebSocket[] = [];
+        for (let i = 0; i < count; i += 1) {
+          const who = mode === 'one' ? writerId : members[i]!;
+          sockets.push(
+            await subscriber(cloud.url, cloud.anonKey, token(secret, who), (key) => {
+              const t0 = sent.get(key);
+              if (t0 !== undefined) cloudLatencies.push(performance.now() - t0);
+              received += 1;
+            }),
+          );
         }
-        await until(() => received >= rows * count && rawLatencies.length >= rows);
+        const rawCount = Math.min(count, RAW_MAX);
+        while (listeners.length < rawCount) listeners.push(await rawListener());
+        while (listeners.length > rawCount) await listeners.pop()!.end();
+        // Warm up plans and caches on both paths, then measure.
+        for (const phase of ['warm', 'measure']) {
+          rawLatencies = [];
+          cloudLatencies = [];
+          received = 0;
+          const rows = phase === 'warm' ? 10 : ROWS;
+          for (let i = 0; i < rows; i += 1) {
+            // The clock starts before the INSERT is sent: NOTIFY can overtake the INSERT's own
+            // answer. The round trip is the same for both paths, so the ratio stays fair.
+            const key = `${mode}-${count}-${phase}-${i}`;
+            sent.set(key, performance.now());
+            await admin.query('insert into public.bench_rows (user_id, body) values ($1, $2)', [
+              writerId,
+              key,
+            ]);
+            await new Promise((res) => setTimeout(res, GAP_MS));
+          }
+          await until(() => received >= rows * count && rawLatencies.length >= rows * rawCount);
+        }
+        const memory = await memoryOf(cloud);
+        const c50 = percentile(cloudLatencies, 50);
+        const c95 = percentile(cloudLatencies, 95);
+        const r50 = percentile(rawLatencies, 50);
+        const r95 = percentile(rawLatencies, 95);
+        console.log(
+          [
+            mode === 'one' ? 'one     ' : 'distinct',
+            String(count).padStart(11),
+            ...[c50, c95, r50, r95].map((v) => v.toFixed(3).padStart(12)),
+            ...[c50 / r50, c95 / r95].map((v) => v.toFixed(2).padStart(9)),
+            memory.rss.toFixed(1).padStart(12),
+            memory.pss.toFixed(1).padStart(12),
+          ].join(' |'),
+        );
+        for (const ws of sockets) ws.close();
       }
-      const c50 = percentile(cloudLatencies, 50);
-      const c95 = percentile(cloudLatencies, 95);
-      const r50 = percentile(rawLatencies, 50);
-      const r95 = percentile(rawLatencies, 95);
-      console.log(
-        [count, c50, c95, r50, r95, c50 / r50, c95 / r95]
-          .map((v, i) =>
-            i === 0 ? String(v).padStart(11) : v.toFixed(i >= 5 ? 2 : 3).padStart(12),
-          )
-          .join(' |'),
-      );
-      for (const ws of sockets) ws.close();
     }
     console.log('goal: ratio <= 2');
   } finally {
     await admin.end().catch(() => undefined);
-    await listener.end().catch(() => undefined);
+    for (const c of listeners) await c.end().catch(() => undefined);
     await cloud.stop();
   }
 }

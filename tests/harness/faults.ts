@@ -69,7 +69,7 @@ export async function startDatabase(cloud: Cloud): Promise<void> {
 }
 
 /** The pid of this test's nerith-cloud, found by the data folder on its command line. */
-async function cloudPid(cloud: Cloud): Promise<number> {
+export async function cloudPid(cloud: Cloud): Promise<number> {
   const binary = cloudBinary();
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
