@@ -122,6 +122,17 @@ function expectInside(
   expect(box.y + box.height).toBeLessThanOrEqual(size.height + 0.5);
 }
 
+/**
+ * The dashboard by the navigation's own way home: an address typed within half an hour of
+ * leaving a project would send the writer back into it.
+ */
+async function goHome(page: Page): Promise<void> {
+  await page.locator('.nav-item', { hasText: 'Dashboard' }).click();
+  await page.waitForFunction(() => window.location.pathname === '/');
+  await page.getByTestId('dashboard').waitFor();
+  await page.locator('.dashboard-loading').waitFor({ state: 'detached' });
+}
+
 async function shot(page: Page, name: string): Promise<void> {
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
@@ -277,12 +288,11 @@ describe('appearance', () => {
     for (const theme of THEMES) {
       await setProfile({ app_theme: theme });
       await page.waitForFunction((t) => localStorage.getItem('nerith_theme') === t, theme);
-      await page.goto(`${app.baseUrl}/`);
-      await waitForShell(page);
-      await shot(page, `dashboard-${theme}`);
       await page.goto(`${app.baseUrl}/project/${projectId}`);
       await openCanvas(page);
       await shot(page, `canvas-${theme}`);
+      await goHome(page);
+      await shot(page, `dashboard-${theme}`);
       await openSettingsTab(page, 'Appearance');
       await shot(page, `settings-${theme}`);
       await closeSettings(page);
@@ -292,12 +302,11 @@ describe('appearance', () => {
       const { name, ...values } = layout;
       await setProfile(values);
       await layoutShown(name);
-      await page.goto(`${app.baseUrl}/`);
-      await waitForShell(page);
-      await shot(page, `layout-${name}-dashboard`);
       await page.goto(`${app.baseUrl}/project/${projectId}`);
       await openCanvas(page);
       await shot(page, `layout-${name}-canvas`);
+      await goHome(page);
+      await shot(page, `layout-${name}-dashboard`);
     }
   }, 300_000);
 });
