@@ -3,11 +3,7 @@ import { useLibrarySummary } from './library/summaryStore';
 import { resetBoardSaves } from './saveQueue';
 
 export { BlueprintScreen } from './components/BlueprintScreen';
-export {
-  removeNodesBySourceId,
-  NODES_REMOVED_EVENT,
-  type NodesRemovedDetail,
-} from './removeNodes';
+export { removeNodesBySourceId, NODES_REMOVED_EVENT, type NodesRemovedDetail } from './removeNodes';
 export { useBoardSaves, flushBoardSave } from './saveQueue';
 export { useLibrarySummary } from './library/summaryStore';
 

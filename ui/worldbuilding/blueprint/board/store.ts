@@ -41,6 +41,8 @@ export interface BoardAccess {
 
 export interface BoardState {
   status: BoardStatus;
+  /** How many times the board was read since it opened; shown on the screen for tests and support. */
+  loads: number;
   error: string;
   projectId: string;
   rowId: string | null;
@@ -88,7 +90,7 @@ export interface BoardActions {
 
 export type BoardStore = StoreApi<BoardState & BoardActions>;
 
-const INITIAL: BoardState = {
+const INITIAL: Omit<BoardState, 'loads'> = {
   status: 'idle',
   error: '',
   projectId: '',
@@ -144,11 +146,18 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
 
     return {
       ...INITIAL,
+      loads: 0,
 
       async load(projectId, access, readOnly) {
         const token = ++loadToken;
         refresher = null;
-        set({ ...INITIAL, projectId, readOnly, status: projectId ? 'loading' : 'idle' });
+        set({
+          ...INITIAL,
+          projectId,
+          readOnly,
+          status: projectId ? 'loading' : 'idle',
+          loads: get().loads + 1,
+        });
         if (!projectId) return;
         // A save still waiting (an edit made just before the project list or
         // the access answer was reloaded) is sent before the row is read again,

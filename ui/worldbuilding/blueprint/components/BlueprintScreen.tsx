@@ -50,6 +50,7 @@ export function BlueprintScreen(props: TabScreenProps) {
   const { cloud, projectId, access, blueprintReadOnly: readOnly } = props;
   const store = useMemo(() => createBoardStore({ cloud, texts: boardTexts }), [cloud]);
   const status = useStore(store, (s) => s.status);
+  const loads = useStore(store, (s) => s.loads);
   const error = useStore(store, (s) => s.error);
   const asideCount = useStore(store, (s) => s.aside.nodes.length + s.aside.edges.length);
   const owned = useProjectCatalogue((s) => s.ownedProjects);
@@ -141,7 +142,14 @@ export function BlueprintScreen(props: TabScreenProps) {
 
   return (
     <BoardContext.Provider value={context}>
-      <div className="bp-screen" data-tab-panel="esquema" ref={fill.ref} style={fill.style}>
+      <div
+        className="bp-screen"
+        data-tab-panel="esquema"
+        data-board-status={status}
+        data-board-loads={loads}
+        ref={fill.ref}
+        style={fill.style}
+      >
         <LibraryPanel
           cloud={cloud}
           projectId={projectId}

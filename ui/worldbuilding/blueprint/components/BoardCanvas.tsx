@@ -1,5 +1,11 @@
 /** The board's canvas: the node graph configured for the board, and its modes and dialogs. */
-import { useEffect, useRef, type DragEvent, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  type DragEvent,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   Background,
@@ -30,6 +36,9 @@ export function BoardCanvas({ dark }: { dark: boolean }) {
   const flow = useReactFlow<BoardNode, BoardEdge>();
   const box = useRef<HTMLDivElement>(null);
   const actions = store.getState();
+  // Fit once, to what the board held when it opened: an empty board keeps its
+  // natural scale instead of jumping to the first card the writer adds.
+  const [fitOnOpen] = useState(() => store.getState().nodes.length > 0);
 
   useEffect(() => {
     if (!pending) return;
@@ -97,7 +106,7 @@ export function BoardCanvas({ dark }: { dark: boolean }) {
         onEdgesChange={actions.edgesChanged}
         onConnect={actions.connect}
         connectionMode={ConnectionMode.Loose}
-        fitView
+        fitView={fitOnOpen}
         minZoom={0.1}
         maxZoom={2}
         deleteKeyCode={readOnly ? null : 'Backspace'}
@@ -111,6 +120,11 @@ export function BoardCanvas({ dark }: { dark: boolean }) {
         onSelectionDragStop={(_, list) => dropped(list)}
         onEdgeDoubleClick={(_, edge) => store.getState().openEdgeDialog(edge.id)}
         onPaneClick={onPaneClick}
+        onNodeClick={(event) => {
+          // In placement mode a click on a frame (or any card) places there too;
+          // the frame rule then decides where the new card belongs.
+          if (store.getState().pending) store.getState().placeAt(toFlow(event));
+        }}
         onPaneContextMenu={onPaneContextMenu}
         proOptions={PRO_OPTIONS}
         className={dark ? 'dark' : undefined}

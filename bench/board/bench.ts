@@ -1,0 +1,248 @@
+// Frame times of the blueprint board inside the application (built page,
+// local cloud, Chromium) while a card is dragged and while the board is
+// panned, against the bare node-graph component holding the same graph, in
+// the same run; and the size on the wire of the save that follows the drag.
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { build } from 'vite';
+import { launchChromium, servePage } from '../../tests/harness/browser';
+import { startCloud } from '../../tests/harness/cloud';
+import { signUpBenchWriter } from '../support/writer';
+import { plotBoard } from './generate';
+
+const ROOT = fileURLToPath(new URL('../..', import.meta.url));
+const OUT = join(ROOT, 'build/bench-board');
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 6);
+const STEPS = Number(process.env.BENCH_STEPS ?? 60);
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
+}
+
+async function buildPages(): Promise<{ app: string; bare: string }> {
+  const app = join(OUT, 'app');
+  const bare = join(OUT, 'bare');
+  if (process.env.BENCH_REUSE_BUILD === '1') return { app, bare };
+  await build({
+    configFile: join(ROOT, 'ui/vite.config.ts'),
+    logLevel: 'warn',
+    build: { outDir: app, emptyOutDir: true },
+  });
+  await build({
+    configFile: false,
+    root: join(ROOT, 'bench/board/bare'),
+    logLevel: 'warn',
+    build: { outDir: bare, emptyOutDir: true },
+  });
+  return { app, bare };
+}
+
+/** Installed before any page script: the time between animation frames while recording. */
+function installRecorder(): void {
+  const w = window as unknown as { __frames: number[]; __rec: boolean };
+  w.__frames = [];
+  w.__rec = false;
+  let last = 0;
+  const loop = (t: number) => {
+    if (w.__rec) {
+      if (last) w.__frames.push(t - last);
+      last = t;
+    } else last = 0;
+    requestAnimationFrame(loop);
+  };
+  requestAnimationFrame(loop);
+}
+
+const setRecording = (page: Page, on: boolean) =>
+  page.evaluate((r) => ((window as unknown as { __rec: boolean }).__rec = r), on);
+const takeFrames = (page: Page) =>
+  page.evaluate(() => {
+    const w = window as unknown as { __frames: number[] };
+    const frames = w.__frames;
+    w.__frames = [];
+    return frames;
+  });
+
+/** A point of the empty canvas, found by asking the page what lies under a grid of points. */
+async function emptyPoint(page: Page): Promise<{ x: number; y: number }> {
+  const point = await page.evaluate(() => {
+    const pane = document.querySelector('.react-flow__pane')!.getBoundingClientRect();
+    for (let y = pane.top + 20; y < pane.bottom - 20; y += 12) {
+      for (let x = pane.left + 20; x < pane.right - 220; x += 12) {
+        if (document.elementFromPoint(x, y)?.classList.contains('react-flow__pane'))
+          return { x, y };
+      }
+    }
+    return null;
+  });
+  if (!point) throw new Error('no empty point on the canvas');
+  return point;
+}
+
+async function sweep(
+  page: Page,
+  from: { x: number; y: number },
+  dx: number,
+  dy: number,
+): Promise<number[]> {
+  await page.mouse.move(from.x, from.y);
+  await setRecording(page, true);
+  await page.mouse.down();
+  for (let i = 1; i <= STEPS; i += 1) {
+    await page.mouse.move(from.x + (dx * i) / STEPS, from.y + (dy * i) / STEPS);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
+  }
+  await page.mouse.up();
+  await setRecording(page, false);
+  return takeFrames(page);
+}
+
+async function dragCard(page: Page, id: string, round: number): Promise<number[]> {
+  const box = await page.locator(`.react-flow__node[data-id="${id}"]`).boundingBox();
+  if (!box) throw new Error(`card ${id} is not on screen`);
+  const sign = round % 2 === 0 ? 1 : -1;
+  return sweep(
+    page,
+    { x: box.x + box.width / 2, y: box.y + Math.min(10, box.height / 3) },
+    120 * sign,
+    60 * sign,
+  );
+}
+
+async function pan(page: Page, round: number): Promise<number[]> {
+  const sign = round % 2 === 0 ? 1 : -1;
+  return sweep(page, await emptyPoint(page), 200 * sign, 80 * sign);
+}
+
+async function main(): Promise<void> {
+  console.log('board bench: building the application and the bare board...');
+  const pages = await buildPages();
+  const board = plotBoard();
+  const cloud = await startCloud();
+  const stops: (() => Promise<unknown> | void)[] = [() => cloud.stop()];
+  try {
+    const email = 'bench-board@example.test';
+    const password = 'bench-password-1';
+    const { writer, userId } = await signUpBenchWriter(cloud, email, password, 'bench_board');
+    const project = await writer
+      .from('projects')
+      .insert({ title: 'Board bench', user_id: userId })
+      .select('id')
+      .single();
+    if (project.error) throw new Error(project.error.message);
+    const projectId = String((project.data as { id: unknown }).id);
+    const row = await writer
+      .from('blueprint_canvas')
+      .insert({ project_id: projectId, nodes: board.nodes, edges: board.edges });
+    if (row.error) throw new Error(row.error.message);
+
+    const app = await servePage(pages.app, cloud);
+    stops.push(app.stop);
+    const bare = await servePage(pages.bare, cloud);
+    stops.push(bare.stop);
+    const browser = await launchChromium(
+      process.env.BENCH_VSYNC === '1' ? [] : ['--disable-gpu-vsync', '--disable-frame-rate-limit'],
+    );
+    stops.push(browser.stop);
+    const { context } = browser;
+    await context.addInitScript(installRecorder);
+
+    const appPage = await context.newPage();
+    await appPage.goto(`${app.url}/`);
+    await appPage.getByTestId('sign-in-book').hover();
+    await appPage.locator('[data-testid="sign-in-book"][data-open="true"]').waitFor();
+    await appPage.locator('input[name="identifier"]').fill(email);
+    await appPage.locator('input[name="password"]').fill(password);
+    await appPage.locator('form.auth-form button[type="submit"]').click();
+    await appPage.locator('.app-authenticated-shell').waitFor();
+    await appPage.goto(`${app.url}/project/${projectId}`);
+    await appPage.locator('[data-tab="esquema"]').click();
+    await appPage
+      .locator('[data-tab-panel="esquema"][data-board-status="ready"]')
+      .waitFor({ timeout: 120_000 });
+    await appPage.locator(`.react-flow__node[data-id="${board.dragId}"]`).waitFor();
+
+    const barePage = await context.newPage();
+    await barePage.goto(`${bare.url}/index.html`);
+    await barePage.evaluate(
+      ([n, e]) =>
+        (window as unknown as { startBare(a: unknown, b: unknown): void }).startBare(n, e),
+      [board.nodes, board.edges] as const,
+    );
+    await barePage.locator(`.react-flow__node[data-id="${board.dragId}"]`).waitFor();
+    const drawn = async (page: Page) => ({
+      nodes: await page.locator('.react-flow__node').count(),
+      edges: await page.locator('.react-flow__edge').count(),
+    });
+    console.log(
+      `drawn: app ${JSON.stringify(await drawn(appPage))}, bare ${JSON.stringify(await drawn(barePage))}`,
+    );
+
+    const saves: number[] = [];
+    appPage.on('request', (request) => {
+      if (request.method() === 'PATCH' && request.url().includes('/rest/v1/blueprint_canvas')) {
+        saves.push(request.postDataBuffer()?.length ?? 0);
+      }
+    });
+
+    console.log(
+      `load average before measuring: ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(' ')}`,
+    );
+    const frames = {
+      dragApp: [] as number[],
+      dragBare: [] as number[],
+      panApp: [] as number[],
+      panBare: [] as number[],
+    };
+    for (let round = 0; round < ROUNDS; round += 1) {
+      await appPage.bringToFront();
+      frames.dragApp.push(...(await dragCard(appPage, board.dragId, round)));
+      await barePage.bringToFront();
+      frames.dragBare.push(...(await dragCard(barePage, board.dragId, round)));
+      await appPage.bringToFront();
+      frames.panApp.push(...(await pan(appPage, round)));
+      await barePage.bringToFront();
+      frames.panBare.push(...(await pan(barePage, round)));
+    }
+    await appPage.bringToFront();
+    await appPage.waitForFunction(
+      () =>
+        document.querySelector('[data-save-status]')?.getAttribute('data-save-status') === 'idle',
+      null,
+      { timeout: 20_000 },
+    );
+
+    const row2 = (label: string, inApp: number[], inBare: number[]) => {
+      const a = percentile(inApp, 95);
+      const b = percentile(inBare, 95);
+      return (
+        `${label.padEnd(8)} app p50 ${percentile(inApp, 50).toFixed(2).padStart(6)} ms p95 ${a.toFixed(2).padStart(6)} ms (${inApp.length} frames) | ` +
+        `bare p50 ${percentile(inBare, 50).toFixed(2).padStart(6)} ms p95 ${b.toFixed(2).padStart(6)} ms (${inBare.length} frames) | ratio ${(a / b).toFixed(2)}`
+      );
+    };
+    console.log(row2('drag', frames.dragApp, frames.dragBare));
+    console.log(row2('pan', frames.panApp, frames.panBare));
+    const storedBytes = Buffer.byteLength(
+      JSON.stringify({ nodes: board.nodes, edges: board.edges }),
+    );
+    console.log(
+      `save on the wire: ${saves.length} request(s), largest ${(Math.max(0, ...saves) / 1024).toFixed(1)} KiB ` +
+        `(stored board as generated ${(storedBytes / 1024).toFixed(1)} KiB; goal < 1 MiB)`,
+    );
+    console.log(
+      '(time between animation frames while dragging or panning; goals: ratio <= 1.3, app p95 < 16 ms)',
+    );
+  } finally {
+    for (const stop of stops.reverse()) await Promise.resolve(stop()).catch(() => undefined);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
