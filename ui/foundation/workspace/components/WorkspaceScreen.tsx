@@ -10,7 +10,7 @@ import { CanvasScreen } from '../../../manuscript/canvas';
 import { HeightComparatorScreen } from '../../../worldbuilding/comparator';
 import { NameGeneratorScreen } from '../../../worldbuilding/names';
 import { BlueprintScreen } from '../../../worldbuilding/blueprint';
-import { WikiScreen } from '../../../worldbuilding/wiki';
+import { WikiScreen } from '../../../worldbuilding/wiki/components/WikiScreen';
 import { PomodoroScreen } from '../../../focus/pomodoro';
 import { MusicProvider, MusicScreen } from '../../../focus/music';
 import './workspace.css';
