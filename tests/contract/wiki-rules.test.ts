@@ -245,7 +245,7 @@ describe('what a forged request can do', () => {
 
 describe('pictures', () => {
   const picture = (name = 'face.png', type = 'image/png', body: Buffer = PNG) =>
-    new File([body], name, { type });
+    new File([new Uint8Array(body)], name, { type });
 
   it('stores the picture with the row, replaces it and removes the old one, and removes the last with the entry', async () => {
     const first = await save('editor', 'personajes', form('personajes', { name: 'Aelin' }), {

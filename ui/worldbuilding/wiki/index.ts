@@ -1,4 +1,8 @@
-/** The world wiki: what other features may use. */
+/**
+ * The world wiki: what other features may use. The tab's screen is imported
+ * from its own file by the workspace, so the board and the tests can use the
+ * records without pulling in the screens.
+ */
 export {
   readLocationCoverCache,
   storeLocationCoverCache,
@@ -22,4 +26,3 @@ export {
   type WikiLibraryKind,
   type WikiLibrarySection,
 } from './records/types';
-export { WikiScreen } from './components/WikiScreen';

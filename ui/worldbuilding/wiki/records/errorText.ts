@@ -3,7 +3,12 @@
  * server error's message alone often says little ("new row violates..."), so
  * its details and hint come with it.
  */
-import { cloudErrorText, CLOUD_ERROR_CODES, type Translate } from '../../../foundation/cloud';
+// Straight from its file: the cloud's index also builds the page's client.
+import {
+  cloudErrorText,
+  CLOUD_ERROR_CODES,
+  type Translate,
+} from '../../../foundation/cloud/errorText';
 import { isObject } from './normalise';
 
 const nonEmpty = (value: unknown): value is string =>

@@ -3,8 +3,10 @@
  * pictures and its remembered cover go, and other views hear of it; a delete
  * that removed nothing changes nothing.
  */
-import { removeStoredFile } from '../../../foundation/cloud';
-import { removeNodesBySourceId } from '../../blueprint';
+// Straight from their files: the cloud's index also builds the page's client.
+import { removeStoredFile } from '../../../foundation/cloud/storedFiles';
+// Straight from its file: the board's index also holds its screen.
+import { removeNodesBySourceId } from '../../blueprint/removeNodes';
 import { forgetLocationCover } from '../locationCoverCache';
 import type { WikiCategorySpec } from './categories';
 import { useWikiRevision } from './revisionSignal';

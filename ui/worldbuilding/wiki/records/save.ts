@@ -6,7 +6,8 @@
  * picture nobody points at.
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { removeStoredFile } from '../../../foundation/cloud';
+// Straight from their files: the cloud's index also builds the page's client.
+import { removeStoredFile } from '../../../foundation/cloud/storedFiles';
 import { rememberLocationCover } from '../locationCoverCache';
 import type { WikiCategorySpec } from './categories';
 import { entryFromRow, shownImage } from './entry';
