@@ -155,3 +155,23 @@ describe('the wiki screen', () => {
     expect(state().entries.map((e) => e.id)).toEqual(['a', 'b', 'm']);
   });
 });
+
+describe('deleting from the screen', () => {
+  beforeEach(async () => {
+    const cloud = recordingCloud({ answer: () => ({ data: [{ id: 'a', name: 'Aelin' }] }) });
+    state().open('proj');
+    await state().load(cloud.client);
+    state().select('a');
+  });
+
+  it.each([
+    ['refused', { error: { message: 'denied' } }, false, 'a', 1],
+    ['done', { data: [{ id: 'a' }] }, true, null, 0],
+  ])('a delete %s', async (_name, answer, done, selected, left) => {
+    const cloud = recordingCloud({ answer: (r) => (r.op === 'delete' ? answer : { data: null }) });
+    state().askDelete();
+    expect(await state().confirmDelete({ cloud: cloud.client, cloudUrl: 'http://x' })).toBe(done);
+    expect(state()).toMatchObject({ selectedId: selected, confirmingDelete: false });
+    expect(state().entries).toHaveLength(left);
+  });
+});

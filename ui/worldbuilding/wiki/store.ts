@@ -59,7 +59,8 @@ export interface WikiScreenState {
   save(ctx: RecordsContext): Promise<string | null>;
   askDelete(): void;
   dismissDelete(): void;
-  confirmDelete(ctx: Pick<RecordsContext, 'cloud' | 'cloudUrl'>): Promise<void>;
+  /** Deletes the selected entry; false when it could not be deleted (nothing changed). */
+  confirmDelete(ctx: Pick<RecordsContext, 'cloud' | 'cloudUrl'>): Promise<boolean>;
   /** The project became read-only: any edit closes at once, unsaved. */
   closeForReadOnly(): void;
 }
@@ -328,15 +329,17 @@ export const useWikiScreen = create<WikiScreenState>()((set, get) => {
       const start = get();
       const entry = start.entries.find((e) => e.id === start.selectedId);
       set({ confirmingDelete: false });
-      if (!entry) return;
+      if (!entry) return true;
       const done = await deleteEntry(ctx, specOf(start), start.projectId, entry);
       const now = get();
-      if (!done || now.projectId !== start.projectId || now.category !== start.category) return;
+      if (!done) return false;
+      if (now.projectId !== start.projectId || now.category !== start.category) return true;
       revokePreview();
       set({
         ...freeFormState(now.projectId, now.category),
         entries: now.entries.filter((e) => e.id !== entry.id),
       });
+      return true;
     },
 
     closeForReadOnly() {

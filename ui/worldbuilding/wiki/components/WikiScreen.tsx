@@ -134,7 +134,15 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
           confirmLabel={t('common.delete')}
           cancelLabel={t('common.cancel')}
           onCancel={() => useWikiScreen.getState().dismissDelete()}
-          onConfirm={() => void useWikiScreen.getState().confirmDelete({ cloud, cloudUrl })}
+          onConfirm={() => {
+            // The entry stays on screen; the writer hears why it did not go.
+            void useWikiScreen
+              .getState()
+              .confirmDelete({ cloud, cloudUrl })
+              .then((done) => {
+                if (!done) window.alert(t('wiki.common.err_delete_failed'));
+              });
+          }}
         />
       ) : null}
       {pendingMove ? (
