@@ -26,7 +26,7 @@ import { pictureAddresses, withoutSource } from '../model/removal';
 import type { AsideItems, BoardData, BoardEdge, BoardNode, BoardTexts } from '../model/types';
 import { NO_ASIDE } from '../model/types';
 import { removeBoardPictures } from '../pictures';
-import { flushBoardSave, scheduleBoardSave } from '../saveQueue';
+import { flushBoardSave, pendingBoardSave, scheduleBoardSave } from '../saveQueue';
 import { CardRefresher } from './cardRefresh';
 
 export type BoardStatus = 'idle' | 'loading' | 'error' | 'noRow' | 'ready';
@@ -179,7 +179,13 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
           set({ status: 'error', error: answer.error?.message ?? '' });
           return;
         }
-        const board = normaliseBoard(answer.row.nodes, answer.row.edges, deps.texts());
+        // A save that could not be sent yet is newer than the row: the writer
+        // keeps seeing it while the queue goes on trying.
+        const waiting = pendingBoardSave();
+        const board =
+          waiting && waiting.rowId === answer.row.id
+            ? { nodes: waiting.nodes, edges: waiting.edges, aside: waiting.aside }
+            : normaliseBoard(answer.row.nodes, answer.row.edges, deps.texts());
         refresher = new CardRefresher(deps.cloud, projectId);
         const refreshed = await refresher.refresh(board.nodes, true).catch(() => board.nodes);
         if (token !== loadToken) return;
