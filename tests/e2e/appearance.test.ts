@@ -254,6 +254,39 @@ describe('appearance', () => {
     await page.setViewportSize({ width: 1280, height: 800 });
   });
 
+  it('a profile without theme or chrome values gets this device’s', async () => {
+    const { page } = app;
+    const { error } = await admin
+      .from('user_profiles')
+      .update({
+        app_theme: null,
+        app_chrome_position: null,
+        app_header_nav_labels: null,
+        app_menu_visibility: null,
+      })
+      .eq('user_id', writerId);
+    if (error) throw new Error(error.message);
+    await page.evaluate(() => localStorage.setItem('nerith_theme', 'sun'));
+    await page.reload();
+    await waitForShell(page);
+    await profileHolds({
+      app_theme: 'sun',
+      app_chrome_position: 'left',
+      app_chrome_appearance: 'floating',
+      app_header_nav_labels: 'icons_hover',
+      app_menu_visibility: {
+        wiki: true,
+        esquema: true,
+        timeline: false,
+        heightComparator: true,
+        nameGenerator: true,
+        pomodoro: true,
+        music: true,
+      },
+    });
+    expect(await rootTheme(page)).toEqual({ dark: false, dataTheme: 'sun' });
+  });
+
   it('every screen in every theme and chrome layout, for people to look at', async () => {
     const { page } = app;
     const layouts = [
