@@ -270,14 +270,15 @@ describe('a plot board', () => {
     await page.getByRole('menuitem', { name: 'Add note' }).click();
     const note = page.locator('.react-flow__node-postItNode textarea');
     await note.waitFor();
+    // Someone else's project is ready beforehand, so the reload follows the typing at once.
+    const other = newWriter();
+    await createAccount(app.cloud, other);
+    const theirs = await createProject(app.cloud, other, 'Elsewhere');
     const loads = Number(
       await page.locator('[data-tab-panel="esquema"]').getAttribute('data-board-loads'),
     );
     await note.fill('Burn the ledger');
-    // Being added to someone else's project reloads the writer's project list at once.
-    const other = newWriter();
-    await createAccount(app.cloud, other);
-    const theirs = await createProject(app.cloud, other, 'Elsewhere');
+    // Being added to it reloads the writer's project list, well within the two-second wait.
     const added = await service
       .from('project_members')
       .insert({ project_id: theirs, user_id: ownerId, role: 'editor' });
