@@ -3,8 +3,8 @@
  * carrying the service's message and code; callers decide what to show.
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { CLOUD_ERROR_CODES } from '../../foundation/cloud';
-import { COVERS_BUCKET } from '../dashboard';
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud/errorText';
+import { COVERS_BUCKET } from '../dashboard/api';
 import { eventCoverFileName } from './coverName';
 import {
   EVENT_COLUMNS,
