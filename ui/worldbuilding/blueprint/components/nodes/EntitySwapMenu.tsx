@@ -1,8 +1,12 @@
 /** The ⋮ menu of a card: swap the entry it shows for another of the same category. */
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import type { WikiLibraryEntry } from '../../../wiki';
 import { useLibrarySummary } from '../../library/summaryStore';
 import { useBoard, useBoardContext, useReadOnly } from '../boardContext';
+
+/** One empty list for every card without choices, so the selector's answer stays the same. */
+const NO_ENTRIES: readonly WikiLibraryEntry[] = [];
 
 export function EntitySwapMenu(props: { nodeId: string; kind: string; wikiId: string }) {
   const { t } = useTranslation();
@@ -11,8 +15,8 @@ export function EntitySwapMenu(props: { nodeId: string; kind: string; wikiId: st
   const projectId = useBoard((s) => s.projectId);
   const entries = useLibrarySummary((s) =>
     s.projectId === projectId
-      ? (s.sections.find((sec) => sec.entries[0]?.kind === props.kind)?.entries ?? [])
-      : [],
+      ? (s.sections.find((sec) => sec.entries[0]?.kind === props.kind)?.entries ?? NO_ENTRIES)
+      : NO_ENTRIES,
   );
   const others = entries.filter((e) => e.wikiId !== props.wikiId);
   const [open, setOpen] = useState(false);
