@@ -106,6 +106,7 @@ declare
   cond text;
   cols text;
   seen boolean;
+  pk_only jsonb;
   answer boolean[] := '{}';
   n int := coalesce(array_length(p_roles, 1), 0);
 begin
@@ -116,8 +117,13 @@ begin
     -- Without a key there is no way to name the row: nobody gets it.
     return array_fill(false, array[n]);
   end if;
-  select string_agg(format('t.%1$I is not distinct from r.%1$I', c), ' and ') into cond
+  -- Key columns are never null, so plain equality names the row, and unlike IS NOT DISTINCT
+  -- FROM it lets each check find it through the key's index instead of scanning the table.
+  select string_agg(format('t.%1$I = r.%1$I', c), ' and ') into cond
     from unnest(pk_cols) c;
+  -- Each caller's check looks the row up by its key alone; reading the whole changed row
+  -- (a long chapter) once per caller would cost more than the checks themselves.
+  select jsonb_object_agg(c, p_row -> c) into pk_only from unnest(pk_cols) c;
   if p_deleted then
     select string_agg(quote_ident(attname), ', ' order by attnum) into cols
       from pg_attribute where attrelid = rel and attnum > 0 and not attisdropped and attgenerated = '';
@@ -137,7 +143,7 @@ begin
       perform set_config('request.jwt.claim.role', p_roles[i], true);
       perform set_config('request.jwt.claim.sub', coalesce(p_claims[i]::jsonb ->> 'sub', ''), true);
       execute format('select exists (select 1 from %s t, jsonb_populate_record(null::%s, $1) r where %s)',
-                     rel, rel, cond) into seen using p_row;
+                     rel, rel, cond) into seen using pk_only;
       perform set_config('role', 'none', true);
     exception when others then
       seen := false;
@@ -148,6 +154,52 @@ begin
 end
 $$;
 revoke all on function realtime.nerith_visible(text, text, boolean, jsonb, text[], text[]) from public;
+
+-- The same check for several inserted or updated rows of one table at once: for each caller, a
+-- text of 't' and 'f', one letter per row in the order given. A backlog of changes then costs one
+-- check per caller, not one per caller and row. Run inside a transaction the caller rolls back.
+create or replace function realtime.nerith_visible_rows(p_schema text, p_table text, p_rows jsonb,
+                                                        p_roles text[], p_claims text[])
+returns text[]
+language plpgsql as $$
+declare
+  rel regclass := format('%I.%I', p_schema, p_table)::regclass;
+  pk_cols text[];
+  cond text;
+  keys jsonb;
+  seen text;
+  answer text[] := '{}';
+  n int := coalesce(array_length(p_roles, 1), 0);
+  m int := jsonb_array_length(p_rows);
+begin
+  select array_agg(a.attname::text order by a.attnum) into pk_cols
+    from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any (i.indkey)
+   where i.indrelid = rel and i.indisprimary;
+  if pk_cols is null or m = 0 then
+    return array_fill(repeat('f', m), array[n]);
+  end if;
+  select string_agg(format('t.%1$I = r.%1$I', c), ' and ') into cond from unnest(pk_cols) c;
+  select jsonb_agg((select jsonb_object_agg(c, e.v -> c) from unnest(pk_cols) c) order by e.n)
+    into keys from jsonb_array_elements(p_rows) with ordinality e(v, n);
+  for i in 1 .. n loop
+    begin
+      perform set_config('role', p_roles[i], true);
+      perform set_config('request.jwt.claims', p_claims[i], true);
+      perform set_config('request.jwt.claim.role', p_roles[i], true);
+      perform set_config('request.jwt.claim.sub', coalesce(p_claims[i]::jsonb ->> 'sub', ''), true);
+      execute format('select string_agg(case when exists (select 1 from %s t where %s) then ''t'' else ''f'' end, '''' order by k.n) '
+                     'from jsonb_array_elements($1) with ordinality k(v, n), jsonb_populate_record(null::%s, k.v) r',
+                     rel, cond, rel) into seen using keys;
+      perform set_config('role', 'none', true);
+    exception when others then
+      seen := null;
+    end;
+    answer := answer || coalesce(seen, repeat('f', m));
+  end loop;
+  return answer;
+end
+$$;
+revoke all on function realtime.nerith_visible_rows(text, text, jsonb, text[], text[]) from public;
 
 -- Broadcast and presence messages of private channels: their policies decide who may join.
 create table if not exists realtime.messages (

@@ -30,23 +30,24 @@ drain_result drain(db::connection& conn, hub& h) {
     auto r = conn.exec(k_read_sql);
     if (!r) return drain_result::db_lost;
     if (r->count() == 0) return drain_result::done;
-    std::string delivered;
-    bool stopped = false;
+    std::vector<row_change> changes(static_cast<std::size_t>(r->count()));
     for (int i = 0; i < r->count(); ++i) {
-      row_change c;
+      row_change& c = changes[static_cast<std::size_t>(i)];
       c.schema = r->value(i, 1);
       c.table = r->value(i, 2);
       c.type = r->value(i, 3);
       c.record = nlohmann::json::parse(r->value(i, 4), nullptr, false);
       c.old_record = nlohmann::json::parse(r->value(i, 5), nullptr, false);
       c.commit_timestamp = r->value(i, 6);
-      if (!h.deliver(c)) {
-        // The checks could not run; keep this change and the ones after it for the next try.
-        stopped = true;
-        break;
-      }
+    }
+    // When the checks cannot run, the change they stopped at and those after it stay for the
+    // next try.
+    const std::size_t done = h.deliver_many(changes);
+    const bool stopped = done < changes.size();
+    std::string delivered;
+    for (std::size_t i = 0; i < done; ++i) {
       if (!delivered.empty()) delivered.push_back(',');
-      delivered.append(r->value(i, 0));
+      delivered.append(r->value(static_cast<int>(i), 0));
     }
     if (!delivered.empty()) {
       const std::array<db::param, 1> p = {delivered};

@@ -22,6 +22,10 @@ constexpr const char* k_visible_sql =
     "select realtime.nerith_visible($1, $2, $3::boolean, $4::jsonb, "
     "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n), "
     "array(select v from jsonb_array_elements_text($6::jsonb) with ordinality e(v, n) order by n))";
+constexpr const char* k_visible_rows_sql =
+    "select realtime.nerith_visible_rows($1, $2, $3::jsonb, "
+    "array(select v from jsonb_array_elements_text($4::jsonb) with ordinality e(v, n) order by n), "
+    "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n))";
 constexpr const char* k_columns_sql =
     "select coalesce(jsonb_agg(jsonb_build_object('name', a.attname, 'type', t.typname) "
     "order by a.attnum), '[]')::text from pg_attribute a join pg_type t on t.oid = a.atttypid "
@@ -265,114 +269,158 @@ std::shared_ptr<const json> hub::columns_of(db::connection& c, const std::string
   return cols;
 }
 
-common::result<common::unit, std::string> hub::deliver(const row_change& c) {
-  struct candidate {
-    std::shared_ptr<subscription> sub;
-    std::vector<std::int64_t> ids;
-    std::shared_ptr<const subscription::judge> judge;
-    std::size_t group = 0;
-  };
+std::vector<hub::delivery> hub::wanted_by(const row_change& c) {
   // The row a filter looks at: the new one, or for a delete the old one.
   const json& filtered_row = c.type == "DELETE" ? c.old_record : c.record;
-  std::vector<candidate> candidates;
-  {
-    std::lock_guard lock(m_mutex);
-    for (const auto& [topic, state] : m_topics) {
-      for (const auto& s : state.subs) {
-        std::vector<std::int64_t> ids;
-        for (const auto& b : s->bindings) {
-          if (b.wants(c.schema, c.table, c.type) &&
-              (!b.filter || b.filter->matches(filtered_row))) {
-            ids.push_back(b.id);
-          }
+  std::vector<delivery> wanted;
+  std::lock_guard lock(m_mutex);
+  for (const auto& [topic, state] : m_topics) {
+    for (const auto& s : state.subs) {
+      std::vector<std::int64_t> ids;
+      for (const auto& b : s->bindings) {
+        if (b.wants(c.schema, c.table, c.type) && (!b.filter || b.filter->matches(filtered_row))) {
+          ids.push_back(b.id);
         }
-        if (!ids.empty()) candidates.push_back({s, std::move(ids), nullptr, 0});
       }
+      if (!ids.empty()) wanted.push_back({s, std::move(ids), nullptr, 0});
     }
   }
-  if (candidates.empty()) return common::unit{};
+  return wanted;
+}
 
-  // One visibility check per distinct caller, all in one round trip; channels whose caller
-  // cannot be checked or whose token ran out are left out.
+common::result<common::unit, std::string> hub::deliver(const row_change& c) {
+  return deliver_run(&c, 1);
+}
+
+std::size_t hub::deliver_many(const std::vector<row_change>& changes) {
+  std::size_t i = 0;
+  while (i < changes.size()) {
+    const row_change& c = changes[i];
+    std::size_t j = i + 1;
+    // A delete is judged alone: its row must be put back for the check first.
+    if (c.type != "DELETE") {
+      while (j < changes.size() && changes[j].type != "DELETE" && changes[j].schema == c.schema &&
+             changes[j].table == c.table) {
+        ++j;
+      }
+    }
+    if (!deliver_run(&changes[i], j - i)) return i;
+    i = j;
+  }
+  return i;
+}
+
+common::result<common::unit, std::string> hub::deliver_run(const row_change* first,
+                                                           std::size_t count) {
+  // One visibility check per distinct caller across the whole run, all in one round trip;
+  // channels whose caller cannot be checked or whose token ran out are left out.
   const double now = static_cast<double>(std::time(nullptr));
   std::unordered_map<std::string, std::size_t> group_of;
   json roles = json::array();
   json claims = json::array();
-  std::vector<candidate> judged;
-  judged.reserve(candidates.size());
-  for (auto& cand : candidates) {
-    cand.judge = cand.sub->judging();
-    const auto& j = *cand.judge;
-    if (j.role.empty() || (j.expires_at != 0 && j.expires_at < now)) continue;
-    auto [it, fresh] = group_of.emplace(j.key, roles.size());
-    if (fresh) {
-      roles.push_back(j.role);
-      claims.push_back(j.claims);
+  std::vector<std::vector<delivery>> judged(count);
+  bool anyone = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (auto& d : wanted_by(first[k])) {
+      d.judge = d.sub->judging();
+      const auto& j = *d.judge;
+      if (j.role.empty() || (j.expires_at != 0 && j.expires_at < now)) continue;
+      auto [it, fresh] = group_of.emplace(j.key, roles.size());
+      if (fresh) {
+        roles.push_back(j.role);
+        claims.push_back(j.claims);
+      }
+      d.group = it->second;
+      judged[k].push_back(std::move(d));
+      anyone = true;
     }
-    cand.group = it->second;
-    judged.push_back(std::move(cand));
   }
-  if (judged.empty()) return common::unit{};
+  if (!anyone) return common::unit{};
 
+  const row_change& c = *first;
   auto lease = m_pool.acquire();
   if (!lease) return common::fail(std::string("database unavailable"));
   db::connection& conn = *lease.value();
   const auto columns = columns_of(conn, c.schema, c.table);
   if (!conn.exec_script("begin")) return common::fail(std::string("database unavailable"));
   const bool deleted = c.type == "DELETE";
-  const std::array<db::param, 6> p = {c.schema,
-                                      c.table,
-                                      deleted ? "true" : "false",
-                                      (deleted ? c.old_record : c.record).dump(),
-                                      roles.dump(),
-                                      claims.dump()};
-  auto r = conn.exec(k_visible_sql, p);
+  std::string rows_text;
+  if (deleted) {
+    rows_text = c.old_record.dump();
+  } else {
+    json rows = json::array();
+    for (std::size_t k = 0; k < count; ++k) rows.push_back(first[k].record);
+    rows_text = rows.dump();
+  }
+  const std::array<db::param, 6> p = {c.schema,  c.table,      deleted ? "true" : "false",
+                                      rows_text, roles.dump(), claims.dump()};
+  const std::array<db::param, 5> p_rows = {c.schema, c.table, rows_text, roles.dump(),
+                                           claims.dump()};
+  auto r = deleted ? conn.exec(k_visible_sql, p) : conn.exec(k_visible_rows_sql, p_rows);
   (void)conn.exec_script("rollback");
   if (!r) {
     if (!conn.healthy() || r.error().sqlstate.starts_with("08")) {
       return common::fail(r.error().message);
     }
-    // A table dropped or changed under us: this change cannot be shown to anyone.
-    std::fprintf(stderr, "realtime: change on %s.%s skipped: %s\n", c.schema.c_str(),
+    // A table dropped or changed under us: these changes cannot be shown to anyone.
+    std::fprintf(stderr, "realtime: changes on %s.%s skipped: %s\n", c.schema.c_str(),
                  c.table.c_str(), r.error().message.c_str());
     return common::unit{};
   }
-  // "{t,f,t}" in the order of `roles`.
-  std::vector<bool> visible;
-  for (char ch : r->value(0, 0)) {
-    if (ch == 't') visible.push_back(true);
-    if (ch == 'f') visible.push_back(false);
+  // visible[group] holds one 't' or 'f' per change of the run. The answer is a text array
+  // ("{ttf,fft}") for a run, a boolean array ("{t,f}") for a single delete.
+  std::vector<std::string> visible;
+  {
+    const std::string_view text = r->value(0, 0);
+    std::string word;
+    for (char ch : text) {
+      if (ch == 't' || ch == 'f') {
+        word.push_back(ch);
+      } else if (ch == ',' || ch == '}') {
+        if (!word.empty() || ch == ',') visible.push_back(word);
+        word.clear();
+      }
+    }
   }
 
-  // The change is serialised once; every frame shares those bytes and adds only its envelope
-  // (topic and binding ids), itself shared between channels that agree on both.
-  json data = {
-      {"schema", c.schema}, {"table", c.table},    {"commit_timestamp", c.commit_timestamp},
-      {"type", c.type},     {"columns", *columns}, {"errors", nullptr}};
-  if (c.type != "DELETE") data["record"] = c.record;
-  if (c.type != "INSERT") data["old_record"] = c.old_record;
-  const auto data_text = std::make_shared<const std::string>(data.dump());
   static const auto v1_tail =
       std::make_shared<const std::string>("},\"ref\":null,\"join_ref\":null}");
   static const auto v2_tail = std::make_shared<const std::string>("}]");
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
-
-  for (const auto& cand : judged) {
-    if (cand.group >= visible.size() || !visible[cand.group]) continue;
-    auto out = cand.sub->out.lock();
-    if (!out) continue;
-    const bool v2 = cand.sub->version == protocol_version::v2;
-    const std::string ids = json(cand.ids).dump();
-    std::string head_key = (v2 ? "2" : "1") + cand.sub->topic + "\n" + ids;
-    auto& head = heads[head_key];
-    if (!head) {
-      const std::string topic = json(cand.sub->topic).dump();
-      head = std::make_shared<const std::string>(
-          v2 ? "[null,null," + topic + ",\"postgres_changes\",{\"ids\":" + ids + ",\"data\":"
-             : "{\"topic\":" + topic +
-                   ",\"event\":\"postgres_changes\",\"payload\":{\"ids\":" + ids + ",\"data\":");
+  for (std::size_t k = 0; k < count; ++k) {
+    const row_change& change = first[k];
+    // The change is serialised once; every frame shares those bytes and adds only its
+    // envelope (topic and binding ids), itself shared between channels that agree on both.
+    std::shared_ptr<const std::string> data_text;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
+    for (const auto& d : judged[k]) {
+      if (d.group >= visible.size() || k >= visible[d.group].size() || visible[d.group][k] != 't') {
+        continue;
+      }
+      auto out = d.sub->out.lock();
+      if (!out) continue;
+      if (!data_text) {
+        json data = {{"schema", change.schema},
+                     {"table", change.table},
+                     {"commit_timestamp", change.commit_timestamp},
+                     {"type", change.type},
+                     {"columns", *columns},
+                     {"errors", nullptr}};
+        if (change.type != "DELETE") data["record"] = change.record;
+        if (change.type != "INSERT") data["old_record"] = change.old_record;
+        data_text = std::make_shared<const std::string>(data.dump());
+      }
+      const bool v2 = d.sub->version == protocol_version::v2;
+      const std::string ids = json(d.ids).dump();
+      auto& head = heads[(v2 ? "2" : "1") + d.sub->topic + "\n" + ids];
+      if (!head) {
+        const std::string topic = json(d.sub->topic).dump();
+        head = std::make_shared<const std::string>(
+            v2 ? "[null,null," + topic + ",\"postgres_changes\",{\"ids\":" + ids + ",\"data\":"
+               : "{\"topic\":" + topic +
+                     ",\"event\":\"postgres_changes\",\"payload\":{\"ids\":" + ids + ",\"data\":");
+      }
+      out->send_parts({head, data_text, v2 ? v2_tail : v1_tail});
     }
-    out->send_parts({head, data_text, v2 ? v2_tail : v1_tail});
   }
   return common::unit{};
 }

@@ -178,6 +178,9 @@ class hub {
   /// Delivers one committed change to every subscriber that asked for it and may see the row.
   /// Fails (and delivers nothing) when the database cannot answer; the caller retries.
   common::result<common::unit, std::string> deliver(const row_change& c);
+  /// Delivers changes in order, judging each run of inserts and updates of one table with one
+  /// check per caller. Answers how many were delivered; the rest wait for the next try.
+  std::size_t deliver_many(const std::vector<row_change>& changes);
   /// Re-registers the capture of every table someone listens to (after a database restart).
   void rewatch_all();
   /// Channels currently joined, across all sockets.
@@ -188,6 +191,17 @@ class hub {
     std::vector<std::shared_ptr<subscription>> subs;
     presence_table presence;
   };
+  /// A channel that asked for a change, with the ids of its bindings that match it.
+  struct delivery {
+    std::shared_ptr<subscription> sub;
+    std::vector<std::int64_t> ids;
+    std::shared_ptr<const subscription::judge> judge;
+    std::size_t group = 0;  // index of its caller among those judged
+  };
+  std::vector<delivery> wanted_by(const row_change& c);
+  /// Judges and sends a run of changes to one table: a single change of any kind, or several
+  /// inserts and updates.
+  common::result<common::unit, std::string> deliver_run(const row_change* first, std::size_t count);
   void send_diff(const std::string& topic, const presence_table::diff& d);
   std::shared_ptr<const nlohmann::json> columns_of(db::connection& c, const std::string& schema,
                                                    const std::string& table);
