@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Local cloud REST benchmark: a single-row read by primary key and a 50 KB text update,
 # measured through nerith-cloud (wrk) and, in the same run, as the same statements over
-# raw libpq (pgbench). Prints requests per second, p95 latency and the ratio of the two.
-#   bench/cloud-rest/run.sh            (env: BENCH_SECONDS=10 BENCH_CONNECTIONS=8 NERITH_CLOUD_BIN=...)
+# raw libpq (pgbench). Prints requests per second, p50/p95/p99 latency and the ratios, for each
+# number of concurrent connections in BENCH_CONNECTIONS. pgbench is held to 180 connections:
+# the private cluster allows 200, and the cloud needs a few of its own.
+#   bench/cloud-rest/run.sh   (env: BENCH_SECONDS=10 BENCH_CONNECTIONS=8,64,256 NERITH_CLOUD_BIN=...)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -10,7 +12,8 @@ HERE="$ROOT/bench/cloud-rest"
 PGBIN=/usr/lib/postgresql/15/bin
 CLOUD_BIN="${NERITH_CLOUD_BIN:-$ROOT/build/native/cloud/nerith-cloud}"
 SECONDS_PER_RUN="${BENCH_SECONDS:-10}"
-CONNECTIONS="${BENCH_CONNECTIONS:-8}"
+CONNECTION_COUNTS="${BENCH_CONNECTIONS:-8,64,256}"
+PG_MAX_CONNECTIONS=180
 ROWS=1000
 
 for tool in wrk "$PGBIN/pgbench" "$CLOUD_BIN"; do
@@ -65,32 +68,35 @@ printf '%s' "$BODY50K" > "$WORK/body50k.txt"
 export BENCH_BODY_FILE="$WORK/body50k.txt"
 
 # --- through nerith-cloud ---------------------------------------------------------------------
-run_wrk() {  # script path -> "rps p95_ms"
+run_wrk() {  # script path -> "rps p50_ms p95_ms p99_ms"
   wrk -t2 -c"$CONNECTIONS" -d"${SECONDS_PER_RUN}s" -s "$1" "$2" > "$WORK/wrk.out" 2>&1
-  local rps p95 errors
+  local rps p50 p95 p99 errors
   rps="$(awk '/^Requests\/sec:/ {print $2}' "$WORK/wrk.out")"
+  p50="$(awk '/^p50_us/ {printf "%.2f", $2 / 1000}' "$WORK/wrk.out")"
   p95="$(awk '/^p95_us/ {printf "%.2f", $2 / 1000}' "$WORK/wrk.out")"
+  p99="$(awk '/^p99_us/ {printf "%.2f", $2 / 1000}' "$WORK/wrk.out")"
   errors="$(awk '/^bad_status/ {print $2}' "$WORK/wrk.out")"
   if [ "${errors:-0}" != "0" ]; then
     echo "cloud-rest bench: $errors requests failed through the cloud:" >&2
     cat "$WORK/wrk.out" >&2
     exit 1
   fi
-  echo "$rps $p95"
+  echo "$rps $p50 $p95 $p99"
 }
 
 # --- over raw libpq ---------------------------------------------------------------------------
-run_pgbench() {  # script path -> "tps p95_ms"
+run_pgbench() {  # script path -> "tps p50_ms p95_ms p99_ms"
   rm -f "$WORK"/pgbench_log*
-  (cd "$WORK" && "$PGBIN/pgbench" -n -M extended -c "$CONNECTIONS" -j 2 -T "$SECONDS_PER_RUN" \
+  local clients=$((CONNECTIONS < PG_MAX_CONNECTIONS ? CONNECTIONS : PG_MAX_CONNECTIONS))
+  (cd "$WORK" && "$PGBIN/pgbench" -n -M extended -c "$clients" -j 2 -T "$SECONDS_PER_RUN" \
     -D rows="$ROWS" -f "$1" -l --log-prefix=pgbench_log "$CONNINFO" > "$WORK/pgbench.out" 2>&1) \
     || { cat "$WORK/pgbench.out" >&2; exit 1; }
-  local tps p95
+  local tps
   tps="$(awk '/^tps = / {printf "%.2f", $3}' "$WORK/pgbench.out")"
   # Per-transaction log: the third column is the latency in microseconds.
-  p95="$(cat "$WORK"/pgbench_log* | awk '{print $3}' | sort -n |
-    awk '{v[NR] = $1} END {i = int(NR * 0.95); if (i < 1) i = 1; printf "%.2f", v[i] / 1000}')"
-  echo "$tps $p95"
+  echo "$tps $(cat "$WORK"/pgbench_log* | awk '{print $3}' | sort -n | awk '{v[NR] = $1} END {
+    for (k = 1; k <= 3; k++) { q = (k == 1 ? 0.50 : (k == 2 ? 0.95 : 0.99)); i = int(NR * q)
+      if (i < 1) i = 1; printf "%.2f ", v[i] / 1000 } }')"
 }
 
 cat > "$WORK/read.sql" <<'SQL'
@@ -102,21 +108,23 @@ SQL
   echo "update public.bench_rows set body = '$BODY50K' where id = :id;"
 } > "$WORK/update.sql"
 
-echo "cloud-rest: ${SECONDS_PER_RUN}s per run, $CONNECTIONS connections, $ROWS rows"
-# Warm-up, not measured: the cloud opens its pooled connections on demand, and each opening
-# (password check, new backend) would otherwise sit in the latency tail.
-wrk -t2 -c"$CONNECTIONS" -d2s -s "$HERE/read.lua" "$URL" > /dev/null 2>&1
-read -r cloud_read_rps cloud_read_p95 < <(run_wrk "$HERE/read.lua" "$URL")
-read -r pg_read_tps pg_read_p95 < <(run_pgbench "$WORK/read.sql")
-read -r cloud_update_rps cloud_update_p95 < <(run_wrk "$HERE/update.lua" "$URL")
-read -r pg_update_tps pg_update_p95 < <(run_pgbench "$WORK/update.sql")
-
-report() {  # name cloud_rps cloud_p95 pg_tps pg_p95
-  awk -v n="$1" -v cr="$2" -v cp="$3" -v pr="$4" -v pp="$5" 'BEGIN {
-    printf "%-22s cloud %9.1f req/s  p95 %7.2f ms | libpq %9.1f req/s  p95 %7.2f ms | ratio %.2f\n",
-      n, cr, cp, pr, pp, (pr > 0 ? cr / pr : 0)
+report() {  # name cloud_rps c50 c95 c99 pg_tps p50 p95 p99
+  awk -v n="$1" -v cr="$2" -v c50="$3" -v c95="$4" -v c99="$5" -v pr="$6" -v p50="$7" -v p95="$8" -v p99="$9" 'BEGIN {
+    printf "  %-20s cloud %8.1f req/s p50/p95/p99 %6.2f/%6.2f/%6.2f ms | libpq %8.1f/s p50/p95/p99 %6.2f/%6.2f/%6.2f ms | rate ratio %.2f, p95 ratio %.2f\n",
+      n, cr, c50, c95, c99, pr, p50, p95, p99, (pr > 0 ? cr / pr : 0), (p95 > 0 ? c95 / p95 : 0)
   }'
 }
-report "read by primary key" "$cloud_read_rps" "$cloud_read_p95" "$pg_read_tps" "$pg_read_p95"
-report "50 KB text update" "$cloud_update_rps" "$cloud_update_p95" "$pg_update_tps" "$pg_update_p95"
-echo "(ratio = cloud requests per second / raw libpq statements per second, same machine, same run)"
+
+echo "cloud-rest: ${SECONDS_PER_RUN}s per run, $ROWS rows"
+IFS=',' read -r -a counts <<< "$CONNECTION_COUNTS"
+for CONNECTIONS in "${counts[@]}"; do
+  echo "$CONNECTIONS connections (libpq: $((CONNECTIONS < PG_MAX_CONNECTIONS ? CONNECTIONS : PG_MAX_CONNECTIONS)))"
+  # Warm-up, not measured: the cloud opens its pooled connections on demand, and each opening
+  # (password check, new backend) would otherwise sit in the latency tail.
+  wrk -t2 -c"$CONNECTIONS" -d2s -s "$HERE/read.lua" "$URL" > /dev/null 2>&1
+  # shellcheck disable=SC2046
+  report "read by primary key" $(run_wrk "$HERE/read.lua" "$URL") $(run_pgbench "$WORK/read.sql")
+  # shellcheck disable=SC2046
+  report "50 KB text update" $(run_wrk "$HERE/update.lua" "$URL") $(run_pgbench "$WORK/update.sql")
+done
+echo "(rate ratio = cloud requests per second / raw libpq statements per second; p95 ratio = cloud p95 / libpq p95; same machine, same run)"

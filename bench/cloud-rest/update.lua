@@ -17,6 +17,8 @@ request = function()
 end
 
 done = function(summary, latency)
-  io.write(string.format("p95_us %d\n", latency:percentile(95)))
+  for _, p in ipairs({50, 95, 99}) do
+    io.write(string.format("p%d_us %d\n", p, latency:percentile(p)))
+  end
   io.write(string.format("bad_status %d\n", summary.errors.status))
 end
