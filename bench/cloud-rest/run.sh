@@ -109,7 +109,9 @@ SQL
 } > "$WORK/update.sql"
 
 report() {  # name cloud_rps c50 c95 c99 pg_tps p50 p95 p99
-  awk -v n="$1" -v cr="$2" -v c50="$3" -v c95="$4" -v c99="$5" -v pr="$6" -v p50="$7" -v p95="$8" -v p99="$9" 'BEGIN {
+  # A side that failed leaves its fields empty; the line still prints, as zeros.
+  awk -v n="$1" -v cr="${2:-0}" -v c50="${3:-0}" -v c95="${4:-0}" -v c99="${5:-0}" -v pr="${6:-0}" \
+    -v p50="${7:-0}" -v p95="${8:-0}" -v p99="${9:-0}" 'BEGIN {
     printf "  %-20s cloud %8.1f req/s p50/p95/p99 %6.2f/%6.2f/%6.2f ms | libpq %8.1f/s p50/p95/p99 %6.2f/%6.2f/%6.2f ms | rate ratio %.2f, p95 ratio %.2f\n",
       n, cr, c50, c95, c99, pr, p50, p95, p99, (pr > 0 ? cr / pr : 0), (p95 > 0 ? c95 / p95 : 0)
   }'
