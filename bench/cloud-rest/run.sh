@@ -2,7 +2,7 @@
 # Local cloud REST benchmark: a single-row read by primary key and a 50 KB text update,
 # measured through nerith-cloud (wrk) and, in the same run, as the same statements over
 # raw libpq (pgbench). Prints requests per second, p50/p95/p99 latency and the ratios, for each
-# number of concurrent connections in BENCH_CONNECTIONS. pgbench is held to 180 connections:
+# number of concurrent connections in BENCH_CONNECTIONS. pgbench is held to 150 connections:
 # the private cluster allows 200, and the cloud needs a few of its own.
 #   bench/cloud-rest/run.sh   (env: BENCH_SECONDS=10 BENCH_CONNECTIONS=8,64,256 NERITH_CLOUD_BIN=...)
 set -euo pipefail
@@ -13,7 +13,7 @@ PGBIN=/usr/lib/postgresql/15/bin
 CLOUD_BIN="${NERITH_CLOUD_BIN:-$ROOT/build/native/cloud/nerith-cloud}"
 SECONDS_PER_RUN="${BENCH_SECONDS:-10}"
 CONNECTION_COUNTS="${BENCH_CONNECTIONS:-8,64,256}"
-PG_MAX_CONNECTIONS=180
+PG_MAX_CONNECTIONS=150
 ROWS=1000
 
 for tool in wrk "$PGBIN/pgbench" "$CLOUD_BIN"; do
