@@ -292,11 +292,6 @@ describe('columns that name the writer', () => {
       }),
     ],
     [
-      'wiki_characters',
-      'editor',
-      (x) => ({ id: randomUUID(), project_id: x.projectId, user_id: x.owner.id, name: 'planted' }),
-    ],
-    [
       'writing_sessions',
       'editor',
       (x) => ({
@@ -339,28 +334,24 @@ describe('columns that name the writer', () => {
     },
   );
 
-  it('an editor who saves a wiki entry becomes its last writer, but cannot hand it to someone else', async () => {
-    const entry = await seed<{ id: string }>(w.service, 'wiki_characters', {
-      project_id: w.projectId,
-      user_id: w.owner.id,
-      name: 'Aelin',
-    });
-    const own = await w.editor.client
+  it("a wiki entry saved in another writer's name is stored in the saver's own", async () => {
+    const id = randomUUID();
+    const planted = await w.editor.client
       .from('wiki_characters')
-      .update({ name: 'Aelin II', user_id: w.editor.id })
-      .eq('id', entry.id);
-    expect(own.error).toBeNull();
-    const other = await w.editor.client
+      .insert({ id, project_id: w.projectId, user_id: w.owner.id, name: 'Aelin' });
+    expect(planted.error).toBeNull();
+    const stored = async () =>
+      (await w.service.from('wiki_characters').select('name, user_id').eq('id', id).single()).data;
+    expect(await stored()).toEqual({ name: 'Aelin', user_id: w.editor.id });
+
+    // The owner saves it next and becomes its last writer; handing it to the
+    // reader is made in the owner's name too.
+    const handed = await w.owner.client
       .from('wiki_characters')
-      .update({ user_id: w.reader.id })
-      .eq('id', entry.id);
-    expect(other.error).not.toBeNull();
-    const { data } = await w.service
-      .from('wiki_characters')
-      .select('name, user_id')
-      .eq('id', entry.id)
-      .single();
-    expect(data).toEqual({ name: 'Aelin II', user_id: w.editor.id });
+      .update({ name: 'Aelin II', user_id: w.reader.id })
+      .eq('id', id);
+    expect(handed.error).toBeNull();
+    expect(await stored()).toEqual({ name: 'Aelin II', user_id: w.owner.id });
   });
 
   it('a chapter keeps the writer who created it', async () => {
