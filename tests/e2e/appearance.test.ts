@@ -287,6 +287,20 @@ describe('appearance', () => {
     expect(await rootTheme(page)).toEqual({ dark: false, dataTheme: 'sun' });
   });
 
+  /** Class names of the canvas panels that overlap the app's bar or rail. */
+  const panelsUnderBar = (page: Page) =>
+    page.evaluate(() => {
+      const bar = document.querySelector('.app-topbar, .app-rail');
+      if (!bar) return [];
+      const b = bar.getBoundingClientRect();
+      return [...document.querySelectorAll('.canvas-floating')]
+        .filter((panel) => {
+          const p = panel.getBoundingClientRect();
+          return p.left < b.right && p.right > b.left && p.top < b.bottom && p.bottom > b.top;
+        })
+        .map((panel) => panel.className);
+    });
+
   it('every screen in every theme and chrome layout, for people to look at', async () => {
     const { page } = app;
     const layouts = [
@@ -338,6 +352,9 @@ describe('appearance', () => {
       await page.goto(`${app.baseUrl}/project/${projectId}`);
       await openCanvas(page);
       await shot(page, `layout-${name}-canvas`);
+      // The canvas's panels keep clear of the bar on whichever side it is,
+      // so none of them is slid under it out of reach.
+      expect(await panelsUnderBar(page)).toEqual([]);
       await goHome(page);
       await shot(page, `layout-${name}-dashboard`);
     }

@@ -2,9 +2,9 @@
 import { useEffect, useState } from 'react';
 import { FALLBACK_WINDOW_WIDTH, type Viewport } from '../layout';
 
-/** The app's bar on one side of the window, if it is there. */
+/** The app's bar (or side rail) on one side of the window, if it is there. */
 function barRect(side: 'top' | 'bottom' | 'left' | 'right'): DOMRect | null {
-  const bar = document.querySelector(`.app-topbar--${side}`);
+  const bar = document.querySelector(`.app-topbar--${side}, .app-rail--${side}`);
   return bar ? bar.getBoundingClientRect() : null;
 }
 
@@ -33,7 +33,15 @@ export function useViewport(): Viewport {
     const onResize = () => setViewport(measureViewport());
     onResize();
     window.addEventListener('resize', onResize);
-    return () => window.removeEventListener('resize', onResize);
+    // The writer may move, hide or show the bar while the canvas is open: the
+    // shell says so through its attributes and its children.
+    const shell = document.querySelector('.app-authenticated-shell');
+    const watcher = shell ? new MutationObserver(onResize) : null;
+    watcher?.observe(shell!, { attributes: true, childList: true });
+    return () => {
+      window.removeEventListener('resize', onResize);
+      watcher?.disconnect();
+    };
   }, []);
   return viewport;
 }
