@@ -2,6 +2,7 @@
 // local cloud, Chromium) while a card is dragged and while the board is
 // panned, against the bare node-graph component holding the same graph, in
 // the same run; and the size on the wire of the save that follows the drag.
+import { writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -40,21 +41,22 @@ async function buildPages(): Promise<{ app: string; bare: string }> {
   return { app, bare };
 }
 
-/** Installed before any page script: the time between animation frames while recording. */
-function installRecorder(): void {
-  const w = window as unknown as { __frames: number[]; __rec: boolean };
-  w.__frames = [];
-  w.__rec = false;
+/**
+ * Installed before any page script: the time between animation frames while
+ * recording. Kept as text, so the script runner's transforms never reach the page.
+ */
+const RECORDER = `
+  window.__frames = [];
+  window.__rec = false;
   let last = 0;
-  const loop = (t: number) => {
-    if (w.__rec) {
-      if (last) w.__frames.push(t - last);
+  requestAnimationFrame(function tick(t) {
+    if (window.__rec) {
+      if (last) window.__frames.push(t - last);
       last = t;
     } else last = 0;
-    requestAnimationFrame(loop);
-  };
-  requestAnimationFrame(loop);
-}
+    requestAnimationFrame(tick);
+  });
+`;
 
 const setRecording = (page: Page, on: boolean) =>
   page.evaluate((r) => ((window as unknown as { __rec: boolean }).__rec = r), on);
@@ -148,7 +150,7 @@ async function main(): Promise<void> {
     );
     stops.push(browser.stop);
     const { context } = browser;
-    await context.addInitScript(installRecorder);
+    await context.addInitScript({ content: RECORDER });
 
     const appPage = await context.newPage();
     await appPage.goto(`${app.url}/`);
@@ -193,6 +195,9 @@ async function main(): Promise<void> {
         .map((l) => l.toFixed(2))
         .join(' ')}`,
     );
+    // BENCH_PROFILE=FILE keeps a CPU profile of the application while its cards are dragged.
+    const cdp = process.env.BENCH_PROFILE ? await context.newCDPSession(appPage) : null;
+    let profiled: unknown = null;
     const frames = {
       dragApp: [] as number[],
       dragBare: [] as number[],
@@ -201,7 +206,12 @@ async function main(): Promise<void> {
     };
     for (let round = 0; round < ROUNDS; round += 1) {
       await appPage.bringToFront();
+      if (cdp) {
+        await cdp.send('Profiler.enable');
+        await cdp.send('Profiler.start');
+      }
       frames.dragApp.push(...(await dragCard(appPage, board.dragId, round)));
+      if (cdp && !profiled) profiled = (await cdp.send('Profiler.stop')).profile;
       await barePage.bringToFront();
       frames.dragBare.push(...(await dragCard(barePage, board.dragId, round)));
       await appPage.bringToFront();
@@ -217,6 +227,9 @@ async function main(): Promise<void> {
       { timeout: 20_000 },
     );
 
+    if (profiled && process.env.BENCH_PROFILE) {
+      await writeFile(process.env.BENCH_PROFILE, JSON.stringify(profiled));
+    }
     const row2 = (label: string, inApp: number[], inBare: number[]) => {
       const a = percentile(inApp, 95);
       const b = percentile(inBare, 95);
