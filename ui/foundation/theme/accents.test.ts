@@ -21,7 +21,10 @@ function block(theme: string): Record<string, string> {
   expect(start, selector).toBeGreaterThanOrEqual(0);
   const body = css.slice(start, css.indexOf('}', start));
   return Object.fromEntries(
-    [...body.matchAll(/(--[\w-]+):\s*([^;]+);/g)].map((m) => [m[1], m[2].trim().toLowerCase()]),
+    [...body.matchAll(/(--[\w-]+):\s*([^;]+);/g)].map((m) => [
+      m[1],
+      (m[2] ?? '').trim().toLowerCase(),
+    ]),
   );
 }
 
