@@ -293,7 +293,7 @@ describe('appearance', () => {
       const bar = document.querySelector('.app-topbar, .app-rail');
       if (!bar) return [];
       const b = bar.getBoundingClientRect();
-      return [...document.querySelectorAll('.canvas-floating')]
+      return [...document.querySelectorAll('.canvas-floating, .canvas-island')]
         .filter((panel) => {
           const p = panel.getBoundingClientRect();
           return p.left < b.right && p.right > b.left && p.top < b.bottom && p.bottom > b.top;

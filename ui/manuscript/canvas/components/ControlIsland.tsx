@@ -5,6 +5,9 @@ import { LineIcon } from '../../../foundation/icons';
 import { keepReachable, type PanelId, type Point, type Viewport } from '../layout';
 import { pressedOnControl, startPointerDrag } from './pointerDrag';
 
+/** Distance of the unplaced island from the usable area's corner (the stylesheet's default). */
+const ISLAND_MARGIN = 20;
+
 const ICONS: Record<'reset' | PanelId | 'replace' | 'versions', ReactElement> = {
   reset: <path d="M3 12a9 9 0 1 0 3-6.7M3 4v5h5" />,
   chapters: <path d="M8 6h12M8 12h12M8 18h12M4 6h.01M4 12h.01M4 18h.01" />,
@@ -43,6 +46,18 @@ const TOGGLES: readonly { panel: PanelId; hide: string; show: string }[] = [
   },
 ];
 
+/**
+ * Unplaced, the island sits in the bottom-right corner of the area the
+ * canvas may use, so a bar on the right or at the bottom never covers it.
+ */
+function cornerOffsets(viewport: ControlIslandProps['viewport']) {
+  if (typeof window === 'undefined') return undefined;
+  return {
+    right: Math.max(0, window.innerWidth - viewport.width) + ISLAND_MARGIN,
+    bottom: Math.max(0, window.innerHeight - viewport.height) + ISLAND_MARGIN,
+  };
+}
+
 export function ControlIsland(props: ControlIslandProps) {
   const { t } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
@@ -74,7 +89,11 @@ export function ControlIsland(props: ControlIslandProps) {
       role="toolbar"
       aria-label={t('editor.control_island_aria')}
       data-testid="control-island"
-      style={drawn ? { left: drawn.x, top: drawn.y, right: 'auto', bottom: 'auto' } : undefined}
+      style={
+        drawn
+          ? { left: drawn.x, top: drawn.y, right: 'auto', bottom: 'auto' }
+          : cornerOffsets(props.viewport)
+      }
       onPointerDown={onDown}
     >
       <span className="canvas-island-grip" aria-hidden="true" />
