@@ -203,8 +203,9 @@ describe('removals', () => {
     ['support_attachments', 'stranger', (x) => `${x.stranger.id}/${stamp()}_a.txt`, 'owner', false],
     ['wiki_assets', 'owner', (x) => `characters/${x.projectId}/${stamp()}.png`, 'owner', true],
     ['wiki_assets', 'editor', (x) => `characters/${x.projectId}/${stamp()}.png`, 'editor', true],
-    ['wiki_assets', 'editor', (x) => `characters/${x.projectId}/${stamp()}.png`, 'owner', false],
-    ['wiki_assets', 'owner', (x) => `characters/${x.projectId}/${stamp()}.png`, 'editor', false],
+    // A co-writer's picture goes when the entry that shows it is changed or deleted.
+    ['wiki_assets', 'editor', (x) => `characters/${x.projectId}/${stamp()}.png`, 'owner', true],
+    ['wiki_assets', 'owner', (x) => `characters/${x.projectId}/${stamp()}.png`, 'editor', true],
     ['wiki_assets', 'owner', (x) => `characters/${x.projectId}/${stamp()}.png`, 'reader', false],
     ['wiki_assets', 'owner', (x) => `characters/${x.projectId}/${stamp()}.png`, 'host', false],
     ['blueprint_assets', 'owner', (x) => `blueprint/${x.projectId}/${stamp()}.png`, 'owner', true],
