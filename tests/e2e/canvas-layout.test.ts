@@ -558,7 +558,7 @@ describe('the page in each size and font', () => {
   it.each(['en', 'es'] as const)('in %s', async (language) => {
     const { page } = app;
     const writer = newWriter();
-    await createAccount(app.cloud, writer);
+    const writerId = await createAccount(app.cloud, writer);
     const text = TEXT[language];
     const projectId = await createProject(app.cloud, writer, text.title);
     await addChapters(app.cloud, writer, projectId, [
@@ -602,7 +602,16 @@ describe('the page in each size and font', () => {
       });
     }
     // The panels take their colours from the theme; the sheet stays paper white.
-    await page.evaluate(() => window.localStorage.setItem('nerith_theme', 'dark'));
+    // The theme follows the writer's profile, so it is chosen there.
+    const theme = async (name: string) => {
+      const { error } = await service
+        .from('user_profiles')
+        .update({ app_theme: name })
+        .eq('user_id', writerId);
+      expect(error).toBeNull();
+      await page.waitForFunction((t) => localStorage.getItem('nerith_theme') === t, name);
+    };
+    await theme('dark');
     await openProject(page, projectId);
     await page.locator(':root.dark').waitFor({ state: 'attached' });
     expect(
@@ -611,6 +620,6 @@ describe('the page in each size and font', () => {
         .evaluate((el) => getComputedStyle(el).backgroundColor),
     ).not.toBe('rgb(255, 255, 255)');
     await page.screenshot({ path: join(ARTIFACTS, `canvas-${language}-dark.png`) });
-    await page.evaluate(() => window.localStorage.setItem('nerith_theme', 'light'));
+    await theme('light');
   });
 });
