@@ -5,41 +5,16 @@
 import { writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { launchChromium, servePage } from '../../tests/harness/browser';
 import { startCloud } from '../../tests/harness/cloud';
+import { buildPages, percentile, ROOT } from '../support/pages';
 import { signUpBenchWriter } from '../support/writer';
 import { plotBoard } from './generate';
 
-const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT = join(ROOT, 'build/bench-board');
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 6);
 const STEPS = Number(process.env.BENCH_STEPS ?? 60);
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
-}
-
-async function buildPages(): Promise<{ app: string; bare: string }> {
-  const app = join(OUT, 'app');
-  const bare = join(OUT, 'bare');
-  if (process.env.BENCH_REUSE_BUILD === '1') return { app, bare };
-  await build({
-    configFile: join(ROOT, 'ui/vite.config.ts'),
-    logLevel: 'warn',
-    build: { outDir: app, emptyOutDir: true },
-  });
-  await build({
-    configFile: false,
-    root: join(ROOT, 'bench/board/bare'),
-    logLevel: 'warn',
-    build: { outDir: bare, emptyOutDir: true },
-  });
-  return { app, bare };
-}
 
 /**
  * Installed before any page script: the time between animation frames while
@@ -121,7 +96,7 @@ async function pan(page: Page, round: number): Promise<number[]> {
 
 async function main(): Promise<void> {
   console.log('board bench: building the application and the bare board...');
-  const pages = await buildPages();
+  const pages = await buildPages(OUT, 'bench/board/bare');
   const board = plotBoard();
   const cloud = await startCloud();
   const stops: (() => Promise<unknown> | void)[] = [() => cloud.stop()];

@@ -8,15 +8,13 @@
 import { writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
-import { build } from 'vite';
 import { launchChromium, servePage } from '../../tests/harness/browser';
 import { startCloud, type Cloud } from '../../tests/harness/cloud';
+import { buildPages, percentile, ROOT } from '../support/pages';
 import { signUpBenchWriter } from '../support/writer';
 import { chapterHtml } from './generate';
 
-const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT = join(ROOT, 'build/bench-editor');
 const BURSTS = Number(process.env.BENCH_BURSTS ?? 8);
 const BURST_KEYS = Number(process.env.BENCH_BURST_KEYS ?? 50);
@@ -39,30 +37,6 @@ const BOOKS: Book[] = [
 ];
 BOOKS[0]!.chapters[0]!.html = chapterHtml('Long Night', 100_000, 1);
 BOOKS[1]!.chapters.forEach((c, i) => (c.html = chapterHtml(c.title, 10_000, 100 + i)));
-
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? NaN;
-}
-
-async function buildPages(): Promise<{ app: string; bare: string }> {
-  const app = join(OUT, 'app');
-  const bare = join(OUT, 'bare');
-  // Pages built by an earlier run, when only the measuring changed.
-  if (process.env.BENCH_REUSE_BUILD === '1') return { app, bare };
-  await build({
-    configFile: join(ROOT, 'ui/vite.config.ts'),
-    logLevel: 'warn',
-    build: { outDir: app, emptyOutDir: true },
-  });
-  await build({
-    configFile: false,
-    root: join(ROOT, 'bench/editor/bare'),
-    logLevel: 'warn',
-    build: { outDir: bare, emptyOutDir: true },
-  });
-  return { app, bare };
-}
 
 /** A writer with both books stored in the cloud; gives the project ids in book order. */
 async function storeBooks(cloud: Cloud, email: string, password: string): Promise<string[]> {
@@ -232,7 +206,7 @@ async function measureBook(
 
 async function main(): Promise<void> {
   console.log('editor bench: building the application and the bare editor...');
-  const pages = await buildPages();
+  const pages = await buildPages(OUT, 'bench/editor/bare');
   const cloud = await startCloud();
   const stops: (() => Promise<unknown> | void)[] = [() => cloud.stop()];
   try {
