@@ -4,6 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "auth/base64url.hpp"
 
 namespace nerith::auth {
@@ -88,6 +91,19 @@ common::result<nlohmann::json, std::string> jwt_verify(std::string_view token,
     return common::fail(std::string("invalid JWT: claim ") + e.what() + " is not a number");
   }
   return claims;
+}
+
+jwt_window jwt_valid_window(const nlohmann::json& claims, std::int64_t skew_seconds) {
+  jwt_window w{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  std::int64_t t = 0;
+  try {
+    if (number_claim(claims, "exp", t)) w.until = t + skew_seconds;
+    if (number_claim(claims, "nbf", t)) w.from = std::max(w.from, t - skew_seconds);
+    if (number_claim(claims, "iat", t)) w.from = std::max(w.from, t - skew_seconds);
+  } catch (const std::exception&) {
+    return jwt_window{1, 0};  // never valid; jwt_verify refuses such claims anyway
+  }
+  return w;
 }
 
 }  // namespace nerith::auth

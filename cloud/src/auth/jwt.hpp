@@ -20,6 +20,14 @@ common::result<nlohmann::json, std::string> jwt_verify(std::string_view token,
                                                        std::int64_t now_unix,
                                                        std::int64_t skew_seconds = 30);
 
+/// The seconds (inclusive) in which jwt_verify accepts these claims at the given skew:
+/// from their nbf/iat, until their exp.
+struct jwt_window {
+  std::int64_t from;
+  std::int64_t until;
+};
+jwt_window jwt_valid_window(const nlohmann::json& claims, std::int64_t skew_seconds = 30);
+
 /// Seconds since the epoch, the time unit of JWT claims.
 std::int64_t unix_now();
 

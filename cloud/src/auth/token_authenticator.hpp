@@ -1,14 +1,18 @@
 #pragma once
 // Turns the apikey / Bearer value of a request into the caller the API modules act for.
+#include <cstdint>
+#include <functional>
 #include <string>
 
+#include "auth/token_cache.hpp"
 #include "common/http_types.hpp"
 
 namespace nerith::auth {
 
 class token_authenticator final : public common::authenticator {
  public:
-  explicit token_authenticator(std::string jwt_secret) : m_secret(std::move(jwt_secret)) {}
+  /// `clock` gives the current second; tests pass their own to move time.
+  explicit token_authenticator(std::string jwt_secret, std::function<std::int64_t()> clock = {});
 
   /// Accepts our HS256 tokens only: the anon key, the service-role key and user access
   /// tokens. A token without a role claim acts as anon; a role other than the three request
@@ -17,7 +21,12 @@ class token_authenticator final : public common::authenticator {
       const std::string& token) const override;
 
  private:
+  common::result<common::auth_context, std::string> verify(const std::string& token,
+                                                           std::int64_t now) const;
+
   std::string m_secret;
+  std::function<std::int64_t()> m_clock;
+  mutable token_cache m_verified{4096};
 };
 
 }  // namespace nerith::auth
