@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cold start to the first frame of the sign-in screen, and memory once it is shown: the desktop
+# host against a bare WebKitGTK window loading the same built page from disk, in the same run,
+# on a virtual display of its own. See README.md.
+#   bench/host-start/run.sh   (env: BENCH_ROUNDS=7 BENCH_SETTLE_MS=1000 NERITH_HOST_BIN=... NERITH_UI_DIST=...)
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$ROOT"
+
+# Always a display of our own, so a desktop session or a parallel test cannot weigh on one side,
+# and a session bus of our own, as every desktop has: without one, GTK and GLib in both programs
+# would spend their start trying to launch a bus instead.
+if [ -z "${NERITH_BENCH_DISPLAY:-}" ]; then
+  command -v dbus-run-session >/dev/null ||
+    { echo "host-start bench: dbus-run-session is missing (./nerith deps installs it)" >&2; exit 2; }
+  exec xvfb-run -a -s "-screen 0 1280x800x24" \
+    dbus-run-session -- env NERITH_BENCH_DISPLAY=1 "$0" "$@"
+fi
+
+# The bare window is built with the same compiler and WebKitGTK as the host, optimised alike.
+OUT="$ROOT/build/bench-host-start"
+SRC="$ROOT/bench/host-start/bare/window.cpp"
+mkdir -p "$OUT"
+if [ ! -x "$OUT/window" ] || [ "$SRC" -nt "$OUT/window" ]; then
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -O2 -g -Wall -Wextra "$SRC" -o "$OUT/window.tmp" $(pkg-config --cflags --libs webkit2gtk-4.1)
+  mv "$OUT/window.tmp" "$OUT/window"
+fi
+export BENCH_BARE_WINDOW="$OUT/window"
+exec npx tsx bench/host-start/bench.ts "$@"
