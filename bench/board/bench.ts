@@ -78,15 +78,22 @@ async function sweep(
 }
 
 async function dragCard(page: Page, id: string, round: number): Promise<number[]> {
-  const box = await page.locator(`.react-flow__node[data-id="${id}"]`).boundingBox();
+  const card = page.locator(`.react-flow__node[data-id="${id}"]`);
+  const box = await card.boundingBox();
   if (!box) throw new Error(`card ${id} is not on screen`);
   const sign = round % 2 === 0 ? 1 : -1;
-  return sweep(
+  const frames = await sweep(
     page,
     { x: box.x + box.width / 2, y: box.y + Math.min(10, box.height / 3) },
     120 * sign,
     60 * sign,
   );
+  // A press that lands on something drawn over the card (a connection, a
+  // label) moves nothing, and its frames would only time an idle page.
+  const after = await card.boundingBox();
+  if (!after || Math.abs(after.x - box.x) < 60)
+    throw new Error(`card ${id} did not follow the pointer in ${new URL(page.url()).pathname}`);
+  return frames;
 }
 
 async function pan(page: Page, round: number): Promise<number[]> {

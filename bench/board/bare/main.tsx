@@ -93,6 +93,9 @@ type Stored = Record<string, unknown>;
       data: { label: String((s.data as Stored).label ?? (s.data as Stored).title ?? '') },
       type: type === 'group' ? 'group' : 'box',
       parentId: s.parentNode as string | undefined,
+      // Frames lie under everything (as on the board); without this the
+      // connections of framed cards are drawn over the loose ones.
+      zIndex: typeof s.zIndex === 'number' ? s.zIndex : undefined,
       style: size,
     };
   });
