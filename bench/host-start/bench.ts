@@ -1,8 +1,8 @@
 // Starts the desktop host and a bare WebKitGTK window (bare/window.cpp) in turn, each cold and
 // on a fresh data folder, on one virtual display, and measures for each start the time from the
-// launch to the first frame that shows the sign-in screen, and the memory of the whole program
-// (its own process and every WebKit process under it, PSS) once that screen is shown. Prints
-// both, their medians and the ratios. See README.md.
+// launch to the first frame that shows the sign-in screen, the processor time spent until then,
+// and the memory of the whole program (its own process and every WebKit process under it, PSS)
+// once that screen is shown. Prints every start, the medians and the ratios. See README.md.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { cp, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { createServer, type Server } from 'node:http';
@@ -26,22 +26,31 @@ const MEMORY_GOAL = 1.1;
 
 type ProgramName = 'host' | 'window';
 
-interface Start {
+/** What one start measured; per-process figures are keyed by program file name. */
+interface Figures {
   /** Launch to the first frame showing the sign-in form. */
   paintedMs: number;
   /** Launch to the page's navigation start: the program's own start before the page. */
   navigationMs: number;
-  /** Processor time of all its processes up to the first frame; the machine's load barely moves it. */
+  /** Launch to the document received, and to its scripts run (DOMContentLoaded ended). */
+  documentMs: number;
+  scriptsMs: number;
+  /** Processor time of its processes up to the first frame; the machine's load barely moves it. */
   cpuMs: number;
+  cpuByProcess: Map<string, number>;
   pssKiB: number;
-  /** PSS by process name: the program's own, WebKitWebProcess, WebKitNetworkProcess... */
   pssByProcess: Map<string, number>;
+}
+
+interface Start extends Figures {
   bundle: string;
   cloudRequests: number;
 }
 
 interface Marker {
   navigationStart: number;
+  documentMs: number | null;
+  scriptsMs: number | null;
   painted: number;
   bundle: string | null;
 }
@@ -115,17 +124,20 @@ async function running(p: Proc): Promise<boolean> {
   return now !== null && !now.zombie && now.started === p.started;
 }
 
-async function pssOf(pid: number): Promise<{ name: string; kiB: number } | null> {
-  try {
-    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
-    // The program's file name: the kernel's own name for the process is cut at 15 characters.
-    const argv0 = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0')[0] ?? '';
-    const name = argv0.slice(argv0.lastIndexOf('/') + 1) || String(pid);
-    const match = /^Pss:\s+(\d+) kB$/m.exec(rollup);
-    return match ? { name, kiB: Number(match[1]) } : null;
-  } catch {
-    return null;
-  }
+/** The program's file name: the kernel's own name for a process is cut at 15 characters. */
+async function programName(pid: number): Promise<string> {
+  const argv0 = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).split('\0')[0];
+  return argv0 ? argv0.slice(argv0.lastIndexOf('/') + 1) : String(pid);
+}
+
+async function pssOf(pid: number): Promise<number | null> {
+  const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
+  const match = /^Pss:\s+(\d+) kB$/m.exec(rollup);
+  return match ? Number(match[1]) : null;
+}
+
+function add(to: Map<string, number>, name: string, value: number): void {
+  to.set(name, (to.get(name) ?? 0) + value);
 }
 
 /** The first line the program prints about its page script, or a failure after the limit. */
@@ -154,7 +166,7 @@ function waitForMarker(child: ChildProcess, stderr: () => string): Promise<Marke
   });
 }
 
-/** Ends the program and waits until none of its processes is left, so rounds never overlap. */
+/** Ends the program and waits until none of its processes is left, so starts never overlap. */
 async function stop(child: ChildProcess, tree: Proc[]): Promise<void> {
   const exited = new Promise<void>((resolve) => {
     if (child.exitCode !== null || child.signalCode !== null) resolve();
@@ -211,24 +223,30 @@ async function startOnce(setup: Setup, program: ProgramName, round: string): Pro
   if (pid === undefined) throw new Error(`${program}: could not start ${command}`);
   let tree: Proc[] = [];
   try {
-    const marker = await waitForMarker(child, () => stderr);
-    const cpuTicks = (await processTree(pid)).reduce((n, p) => n + p.cpuTicks, 0);
+    const marker = await waitForMarker(child, () => stderr).catch((error: unknown) => {
+      throw new Error(`${program}: ${error instanceof Error ? error.message : String(error)}`);
+    });
+    const cpuByProcess = new Map<string, number>();
+    for (const p of await processTree(pid)) {
+      const name = p.pid === pid ? program : await programName(p.pid);
+      add(cpuByProcess, name, (p.cpuTicks * 1000) / TICKS_PER_SECOND);
+    }
     await sleep(SETTLE_MS);
     tree = await processTree(pid);
     const pssByProcess = new Map<string, number>();
-    let pssKiB = 0;
     for (const p of tree) {
-      const m = await pssOf(p.pid);
-      if (!m) continue;
-      const name = p.pid === pid ? program : m.name;
-      pssByProcess.set(name, (pssByProcess.get(name) ?? 0) + m.kiB);
-      pssKiB += m.kiB;
+      const kiB = await pssOf(p.pid);
+      if (kiB !== null) add(pssByProcess, p.pid === pid ? program : await programName(p.pid), kiB);
     }
+    const sum = (m: Map<string, number>) => [...m.values()].reduce((a, b) => a + b, 0);
     return {
       paintedMs: marker.painted - launched,
       navigationMs: marker.navigationStart - launched,
-      cpuMs: (cpuTicks * 1000) / TICKS_PER_SECOND,
-      pssKiB,
+      documentMs: marker.navigationStart + (marker.documentMs ?? NaN) - launched,
+      scriptsMs: marker.navigationStart + (marker.scriptsMs ?? NaN) - launched,
+      cpuMs: sum(cpuByProcess),
+      cpuByProcess,
+      pssKiB: sum(pssByProcess),
       pssByProcess,
       bundle: marker.bundle ?? '(none)',
       cloudRequests: setup.requests() - requestsBefore,
@@ -243,28 +261,36 @@ async function startOnce(setup: Setup, program: ProgramName, round: string): Pro
 const mib = (kiB: number) => (kiB / 1024).toFixed(1);
 const ms = (v: number) => v.toFixed(0).padStart(5);
 const median = (values: number[]) => percentile(values, 50);
+const each = (m: Map<string, number>, unit: (v: number) => string) =>
+  [...m].map(([name, v]) => `${name} ${unit(v).trim()}`).join(', ');
 
 /** One start, or the medians of many, as one line. */
-function line(program: ProgramName, s: Omit<Start, 'bundle' | 'cloudRequests'>): string {
-  const parts = [...s.pssByProcess].map(([name, kiB]) => `${name} ${mib(kiB)}`).join(', ');
+function line(program: ProgramName, f: Figures): string {
   return (
-    `  ${program.padEnd(6)} first frame ${ms(s.paintedMs)} ms (page from ${ms(s.navigationMs)} ms,` +
-    ` CPU ${ms(s.cpuMs)} ms) | PSS ${mib(s.pssKiB).padStart(6)} MiB (${parts})`
+    `  ${program.padEnd(6)} first frame ${ms(f.paintedMs)} ms (navigation ${ms(f.navigationMs)},` +
+    ` document ${ms(f.documentMs)}, scripts ${ms(f.scriptsMs)})` +
+    ` | CPU ${ms(f.cpuMs)} ms (${each(f.cpuByProcess, ms)})` +
+    ` | PSS ${mib(f.pssKiB).padStart(6)} MiB (${each(f.pssByProcess, mib)})`
   );
 }
 
-function medians(list: Start[]): Omit<Start, 'bundle' | 'cloudRequests'> {
-  const byProcess = new Map<string, number[]>();
-  for (const s of list) {
-    for (const [name, kiB] of s.pssByProcess)
-      byProcess.set(name, [...(byProcess.get(name) ?? []), kiB]);
-  }
+function medians(list: Start[]): Figures {
+  const perProcess = (pick: (s: Start) => Map<string, number>) => {
+    const values = new Map<string, number[]>();
+    for (const s of list) {
+      for (const [name, v] of pick(s)) values.set(name, [...(values.get(name) ?? []), v]);
+    }
+    return new Map([...values].map(([name, v]) => [name, median(v)]));
+  };
   return {
     paintedMs: median(list.map((s) => s.paintedMs)),
     navigationMs: median(list.map((s) => s.navigationMs)),
+    documentMs: median(list.map((s) => s.documentMs)),
+    scriptsMs: median(list.map((s) => s.scriptsMs)),
     cpuMs: median(list.map((s) => s.cpuMs)),
+    cpuByProcess: perProcess((s) => s.cpuByProcess),
     pssKiB: median(list.map((s) => s.pssKiB)),
-    pssByProcess: new Map([...byProcess].map(([name, v]) => [name, median(v)])),
+    pssByProcess: perProcess((s) => s.pssByProcess),
   };
 }
 
@@ -325,7 +351,7 @@ async function main(): Promise<void> {
     }
     const host = medians(starts.host);
     const bare = medians(starts.window);
-    console.log('medians');
+    console.log(`medians (load ${loadavg()[0]?.toFixed(2)})`);
     console.log(line('host', host));
     console.log(line('window', bare));
     console.log(
@@ -342,9 +368,10 @@ async function main(): Promise<void> {
       );
     }
     console.log(
-      '(first frame: launch to the frame after the sign-in form appeared; page from: launch to' +
-        ' the navigation start; CPU: processor time of the program and its WebKit processes up to' +
-        ' the first frame; PSS: the same processes; same display, same run)',
+      '(first frame: launch to the frame after the sign-in form appeared; navigation, document,' +
+        ' scripts: launch to the navigation start, to the document received, to its scripts run;' +
+        ' CPU: processor time of the program and its WebKit processes up to the first frame;' +
+        ' PSS: the same processes; all in ms from launch; same display, same run)',
     );
   } finally {
     cloud.server.close();

@@ -12,10 +12,15 @@
       requestAnimationFrame(() => {
         const painted = Date.now();
         const bundle = document.querySelector('script[type="module"]');
+        // Milestones after the navigation start: the document received, and its scripts run
+        // (module scripts run before DOMContentLoaded ends).
+        const [navigation] = performance.getEntriesByType('navigation');
         channel.postMessage({
           pass: true,
           detail: JSON.stringify({
             navigationStart: performance.timeOrigin,
+            documentMs: navigation ? navigation.responseEnd : null,
+            scriptsMs: navigation ? navigation.domContentLoadedEventEnd : null,
             painted,
             bundle: bundle ? bundle.getAttribute('src') : null,
           }),

@@ -7,15 +7,23 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
 
-# Always a display of our own, so a desktop session or a parallel test cannot weigh on one side,
-# and a session bus of our own, as every desktop has: without one, GTK and GLib in both programs
-# would spend their start trying to launch a bus instead.
+for tool in xvfb-run dbus-daemon g++ pkg-config; do
+  command -v "$tool" >/dev/null ||
+    { echo "host-start bench: $tool is missing (./nerith deps installs it)" >&2; exit 2; }
+done
+
+# Always a display of our own, so a desktop session or a parallel test cannot weigh on one side.
 if [ -z "${NERITH_BENCH_DISPLAY:-}" ]; then
-  command -v dbus-run-session >/dev/null ||
-    { echo "host-start bench: dbus-run-session is missing (./nerith deps installs it)" >&2; exit 2; }
-  exec xvfb-run -a -s "-screen 0 1280x800x24" \
-    dbus-run-session -- env NERITH_BENCH_DISPLAY=1 "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" env NERITH_BENCH_DISPLAY=1 "$0" "$@"
 fi
+
+# And a session bus of our own, as every desktop has one: without it, GTK and GLib in both
+# programs would spend their start trying to launch one. Its notices go nowhere.
+bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null)"
+DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+BUS_PID="$(sed -n 2p <<<"$bus")"
+export DBUS_SESSION_BUS_ADDRESS
+trap 'kill "$BUS_PID" 2>/dev/null || true' EXIT
 
 # The bare window is built with the same compiler and WebKitGTK as the host, optimised alike.
 OUT="$ROOT/build/bench-host-start"
@@ -27,4 +35,4 @@ if [ ! -x "$OUT/window" ] || [ "$SRC" -nt "$OUT/window" ]; then
   mv "$OUT/window.tmp" "$OUT/window"
 fi
 export BENCH_BARE_WINDOW="$OUT/window"
-exec npx tsx bench/host-start/bench.ts "$@"
+npx tsx bench/host-start/bench.ts "$@"
