@@ -37,6 +37,14 @@ struct g_object_deleter {
 };
 template <typename T>
 using g_object = std::unique_ptr<T, g_object_deleter>;
+struct g_bytes_deleter {
+  void operator()(GBytes* p) const { g_bytes_unref(p); }
+};
+using g_bytes = std::unique_ptr<GBytes, g_bytes_deleter>;
+struct g_error_deleter {
+  void operator()(GError* p) const { g_error_free(p); }
+};
+using g_error = std::unique_ptr<GError, g_error_deleter>;
 
 struct page_source {
   std::string folder;
@@ -82,9 +90,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* source = static_cast<const page_source*>(data);
   std::string path = webkit_uri_scheme_request_get_path(request);
   if (path == "/local-cloud.js") {
-    GBytes* body = g_bytes_new(source->cloud_script.data(), source->cloud_script.size());
-    answer(request, body, content_type_for(path));
-    g_bytes_unref(body);
+    g_bytes body(g_bytes_new(source->cloud_script.data(), source->cloud_script.size()));
+    answer(request, body.get(), content_type_for(path));
     return;
   }
   // The page's own files only; like the host, any other path gets the page (client routes).
@@ -96,15 +103,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   gchar* contents = nullptr;
   gsize size = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(file.c_str(), &contents, &size, &error)) {
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  GError* raw_error = nullptr;
+  if (!g_file_get_contents(file.c_str(), &contents, &size, &raw_error)) {
+    g_error error(raw_error);
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  GBytes* body = g_bytes_new_take(contents, size);
-  answer(request, body, content_type_for(path));
-  g_bytes_unref(body);
+  g_bytes body(g_bytes_new_take(contents, size));
+  answer(request, body.get(), content_type_for(path));
 }
 
 gboolean on_report(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -129,20 +135,19 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  gchar* raw = nullptr;
-  if (!g_file_get_contents(argv[2], &raw, nullptr, nullptr)) {
-    std::fprintf(stderr, "cannot read the cloud config %s\n", argv[2]);
+  const auto read = [](const char* path) {
+    gchar* text = nullptr;
+    return g_file_get_contents(path, &text, nullptr, nullptr) ? g_chars(text) : g_chars();
+  };
+  const g_chars config = read(argv[2]);
+  const g_chars script_source = read(argv[4]);
+  if (!config || !script_source) {
+    std::fprintf(stderr, "cannot read %s\n", config ? argv[4] : argv[2]);
     return 2;
   }
-  // The bench writes this file itself with the public values only.
-  page_source source{argv[1], std::string("window.__NERITH_LOCAL_CLOUD__ = ") + raw + ";\n"};
-  g_free(raw);
-  gchar* script_text = nullptr;
-  if (!g_file_get_contents(argv[4], &script_text, nullptr, nullptr)) {
-    std::fprintf(stderr, "cannot read the page script %s\n", argv[4]);
-    return 2;
-  }
-  g_chars script_source(script_text);
+  // The bench writes the config itself, with the public values only.
+  page_source source{argv[1],
+                     std::string("window.__NERITH_LOCAL_CLOUD__ = ") + config.get() + ";\n"};
 
   const std::string data = std::string(argv[3]) + "/data";
   const std::string cache = std::string(argv[3]) + "/cache";
