@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include "rest/errors.hpp"
@@ -19,8 +20,8 @@ namespace {
 constexpr const char* listen_sql = "LISTEN pgrst";
 
 api_error schema_unavailable(const std::string& why) {
-  return api_error{"PGRST002", "Could not query the database for the schema cache. Retrying.", why, "",
-                   false};
+  return api_error{"PGRST002", "Could not query the database for the schema cache. Retrying.", why,
+                   "", false};
 }
 
 std::string headers_json(const common::http_request& req) {
@@ -70,7 +71,8 @@ void service::listen_loop() {
   while (!m_stop) {
     auto conn = db::connection::open(m_pool.conninfo());
     if (!conn || !conn->exec_script(listen_sql)) {
-      for (int i = 0; i < 20 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      for (int i = 0; i < 20 && !m_stop; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
     PGconn* c = conn->native();
@@ -89,37 +91,74 @@ void service::listen_loop() {
   }
 }
 
-common::http_response service::handle(const common::http_request& req, const common::auth_context& who) {
+namespace {
+
+/// One request from plan to answer; kept alive by the callbacks until the answer is out.
+struct pending {
+  std::optional<plan> p;
+  statement st;
+  request_settings settings;
+  shaped answer;
+  bool anonymous = false;
+  service::answer_handler done;
+};
+
+}  // namespace
+
+void service::handle(const common::http_request& req, const common::auth_context& who,
+                     boost::asio::io_context& loop, answer_handler done) {
   const std::string role = who.role.empty() ? "anon" : who.role;
   const bool anonymous = role == "anon";
+  // Answers known before any database work still leave through the loop, as the rest do.
+  auto answer_now = [&](common::http_response res) {
+    boost::asio::post(
+        loop, [done = std::move(done), res = std::move(res)]() mutable { done(std::move(res)); });
+  };
 
   auto parsed = read_request(req);
-  if (!parsed) return error_response(from_parse(parsed.error()), anonymous);
-  const bool read_only_request = parsed->read_only;
+  if (!parsed) return answer_now(error_response(from_parse(parsed.error()), anonymous));
 
   auto cat = snapshot();
-  if (!cat) return error_response(schema_unavailable("the schema could not be read"), anonymous);
+  if (!cat)
+    return answer_now(
+        error_response(schema_unavailable("the schema could not be read"), anonymous));
 
   plan_options popt;
   popt.max_rows = m_options.max_rows;
   auto planned = make_plan(*cat, std::move(parsed).value(), req.body, popt);
-  if (!planned) return error_response(planned.error(), anonymous);
-  const plan& p = planned.value();
-  (void)read_only_request;
+  if (!planned) return answer_now(error_response(planned.error(), anonymous));
 
-  const statement st = build_statement(p);
+  auto job = std::make_shared<pending>();
+  job->p.emplace(std::move(planned).value());
+  job->st = build_statement(*job->p);
+  job->settings =
+      request_settings{role, claims_of(who, role), req.method, req.path, headers_json(req)};
+  job->anonymous = anonymous;
+  job->done = std::move(done);
 
-  auto lease = m_pool.acquire();
-  if (!lease) return error_response(from_pg(lease.error()), anonymous);
-
-  request_settings settings{role, claims_of(who, role), req.method, req.path, headers_json(req)};
-  shaped answer;
-  auto ran = run_in_transaction(*lease.value(), m_statements, settings, st, p.read_only, [&](const outcome& o) {
-    answer = shape_response(p, o, anonymous);
-    return answer.commit;
+  auto& pool = db::loop_pool::of(loop, m_pool.conninfo(), m_options.connections_per_loop);
+  pool.acquire([this, job](common::result<std::shared_ptr<db::loop_lease>, db::pg_error> lease) {
+    if (!lease) return job->done(error_response(from_pg(lease.error()), job->anonymous));
+    run_in_transaction(
+        std::move(lease).value(), m_statements, job->settings, job->st, job->p->read_only,
+        [job](const outcome& o) {
+          try {
+            job->answer = shape_response(*job->p, o, job->anonymous);
+          } catch (const std::exception& e) {
+            // A fault of ours must cost this request, not the loop that serves the others.
+            job->answer = shaped{
+                error_response(from_pg(db::pg_error{
+                                   "XX000", std::string("internal error: ") + e.what(), "", ""}),
+                               job->anonymous),
+                false};
+          }
+          return job->answer.commit;
+        },
+        [job](common::result<common::unit, db::pg_error> ran) {
+          if (!ran) return job->done(error_response(from_pg(ran.error()), job->anonymous));
+          job->done(std::move(job->answer.response));
+        });
   });
-  if (!ran) return error_response(from_pg(ran.error()), anonymous);
-  return std::move(answer.response);
 }
 
 }  // namespace nerith::rest

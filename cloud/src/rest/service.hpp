@@ -2,6 +2,8 @@
 // /rest/v1: tables, views and functions of schema `public` over HTTP, the way the hosted
 // service answers them. One request runs parse -> plan -> SQL -> transaction -> response.
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,8 @@ struct service_options {
   std::optional<long> max_rows = 1000;
   /// Reload the catalogue when someone runs NOTIFY pgrst, 'reload schema'.
   bool listen_for_reload = true;
+  /// Database connections each event loop may hold for requests.
+  std::size_t connections_per_loop = 8;
 };
 
 class service {
@@ -28,8 +32,13 @@ class service {
   service(const service&) = delete;
   service& operator=(const service&) = delete;
 
-  /// Answers one request; `req.path` is below /rest/v1. Safe to call from several threads.
-  common::http_response handle(const common::http_request& req, const common::auth_context& who);
+  using answer_handler = std::function<void(common::http_response)>;
+
+  /// Answers one request on the event loop `loop` runs (the caller's thread), with that
+  /// loop's own connections; `req.path` is below /rest/v1. `done` runs on the loop. Each loop may
+  /// call this at the same time.
+  void handle(const common::http_request& req, const common::auth_context& who,
+              boost::asio::io_context& loop, answer_handler done);
 
   /// Re-reads the schema (after migrations, or when told to).
   void reload_catalogue();

@@ -25,31 +25,18 @@ constexpr const char* settings_sql =
     "set_config('request.cookies', '{}', true), "
     "set_config('role', $1, true)";
 
-db::pg_error broken(PGconn* c) {
-  return db::pg_error{"08006", c != nullptr ? PQerrorMessage(c) : "no connection", "", ""};
-}
-
-/// One step of a pipeline: preparing a named statement, or running one (named or not).
-struct queued {
-  enum class kind : std::uint8_t { prepare, run } what = kind::run;
-  std::string name;
-  const std::string* text = nullptr;
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-};
-
-void queue(std::vector<queued>& qs, statement_cache& cache, PGconn* c, const std::string& text,
-           std::span<const db::param> params) {
+void queue(std::vector<db::pipeline_step>& qs, statement_cache& cache, PGconn* c,
+           const std::string& text, std::span<const db::param> params) {
   const statement_cache::slot slot = cache.lookup(c, text);
   if (slot.prepare) {
-    queued p;
-    p.what = queued::kind::prepare;
+    db::pipeline_step p;
+    p.what = db::pipeline_step::kind::prepare;
     p.name = slot.name;
     p.text = &text;
     p.values.resize(params.size());
     qs.push_back(std::move(p));
   }
-  queued q;
+  db::pipeline_step q;
   q.name = slot.name;
   q.text = &text;
   for (const db::param& v : params) {
@@ -63,63 +50,6 @@ long to_long(std::string_view v) {
   long n = 0;
   std::from_chars(v.data(), v.data() + v.size(), n);
   return n;
-}
-
-bool send(PGconn* c, const queued& q) {
-  const int n = static_cast<int>(q.values.size());
-  if (q.what == queued::kind::prepare) return PQsendPrepare(c, q.name.c_str(), q.text->c_str(), n, nullptr) == 1;
-  if (!q.name.empty()) {
-    return PQsendQueryPrepared(c, q.name.c_str(), n, q.values.data(), q.lengths.data(), nullptr, 0) == 1;
-  }
-  return PQsendQueryParams(c, q.text->c_str(), n, nullptr, q.values.data(), q.lengths.data(), nullptr, 0) == 1;
-}
-
-/// Sends the steps as one pipeline and collects one result per step. The first failing
-/// step's error is reported; the ones after it were skipped by the server. A failed prepare
-/// is forgotten so the next request prepares it again.
-common::result<std::vector<db::pg_result_ptr>, db::pg_error> run_pipeline(PGconn* c, statement_cache& cache,
-                                                                          std::vector<queued>& qs) {
-  auto forget_prepares = [&] {
-    for (const queued& q : qs) {
-      if (q.what == queued::kind::prepare) cache.forget(c, *q.text);
-    }
-  };
-  if (PQenterPipelineMode(c) != 1) {
-    forget_prepares();
-    return common::fail(broken(c));
-  }
-  for (const queued& q : qs) {
-    if (!send(c, q)) {
-      forget_prepares();
-      (void)PQexitPipelineMode(c);
-      return common::fail(broken(c));
-    }
-  }
-  if (PQpipelineSync(c) != 1) {
-    forget_prepares();
-    return common::fail(broken(c));
-  }
-  std::vector<db::pg_result_ptr> results;
-  std::optional<db::pg_error> first_error;
-  for (const queued& q : qs) {
-    db::pg_result_ptr r(PQgetResult(c));
-    if (!r) {
-      forget_prepares();
-      return common::fail(broken(c));
-    }
-    const auto status = PQresultStatus(r.get());
-    if (q.what == queued::kind::prepare && status != PGRES_COMMAND_OK) cache.forget(c, *q.text);
-    if (status == PGRES_FATAL_ERROR && !first_error) first_error = db::error_from(r.get(), c);
-    // Each step's results end with a null result.
-    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
-    results.push_back(std::move(r));
-    if (PQstatus(c) != CONNECTION_OK) return common::fail(broken(c));
-  }
-  db::pg_result_ptr sync(PQgetResult(c));
-  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) return common::fail(broken(c));
-  if (PQexitPipelineMode(c) != 1) return common::fail(broken(c));
-  if (first_error) return common::fail(*first_error);
-  return results;
 }
 
 outcome outcome_of(const PGresult* r, bool bare) {
@@ -161,36 +91,105 @@ void statement_cache::forget(PGconn* c, const std::string& text) {
   if (it != m_connections.end()) it->second.names.erase(text);
 }
 
-common::result<common::unit, db::pg_error> run_in_transaction(
-    db::connection& conn, statement_cache& cache, const request_settings& s, const statement& st,
-    bool read_only, const std::function<bool(const outcome&)>& decide) {
-  static const std::string begin_ro = begin_read_only;
-  static const std::string begin_rw = begin_read_write;
-  static const std::string settings_text = settings_sql;
-  static const std::string commit_text = commit_sql;
-  PGconn* c = conn.native();
-  const std::array<db::param, 5> settings{s.role, s.claims_json, s.method, s.path, s.headers_json};
-  std::vector<queued> qs;
+namespace {
+
+/// What one request's transaction needs until it ends: the borrowed connection and the
+/// values its pipeline points into.
+struct transaction_run {
+  std::shared_ptr<db::loop_lease> conn;
+  statement_cache* cache = nullptr;
+  std::array<db::param, 5> settings;
+  const statement* st = nullptr;
+  bool read_only = false;
+  std::function<bool(const outcome&)> decide;
+  transaction_done done;
+  std::vector<std::string> prepared;  // statement texts this pipeline prepares
+};
+
+const std::string k_begin_ro = begin_read_only;
+const std::string k_begin_rw = begin_read_write;
+const std::string k_settings = settings_sql;
+const std::string k_commit = commit_sql;
+const std::string k_rollback = rollback_sql;
+
+void end_with(const std::shared_ptr<transaction_run>& run,
+              common::result<common::unit, db::pg_error> outcome) {
+  auto done = std::move(run->done);
+  run->conn.reset();
+  done(std::move(outcome));
+}
+
+/// A failed statement leaves the transaction aborted: it is rolled back before the
+/// connection goes back. A connection that cannot even do that is closed by its lease
+/// (see loop_lease) instead of being handed on, so nothing of this request leaks.
+void fail(const std::shared_ptr<transaction_run>& run, db::pg_error e) {
+  db::connection& plain = (*run->conn)->plain();
+  if (!plain.healthy() || !plain.in_transaction()) return end_with(run, common::fail(std::move(e)));
+  std::vector<db::pipeline_step> rollback;
+  queue(rollback, *run->cache, (*run->conn)->native(), k_rollback, {});
+  (*run->conn)
+      ->run(std::move(rollback),
+            [run, e = std::move(e)](common::result<db::pipeline_answer, db::pg_error>) mutable {
+              end_with(run, common::fail(std::move(e)));
+            });
+}
+
+void finish(const std::shared_ptr<transaction_run>& run, bool keep) {
+  std::vector<db::pipeline_step> end;
+  queue(end, *run->cache, (*run->conn)->native(), keep ? k_commit : k_rollback, {});
+  (*run->conn)
+      ->run(std::move(end), [run](common::result<db::pipeline_answer, db::pg_error> answer) {
+        if (!answer) return fail(run, answer.error());
+        if (answer->error) return fail(run, *answer->error);
+        end_with(run, common::unit{});
+      });
+}
+
+}  // namespace
+
+void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& cache,
+                        const request_settings& s, const statement& st, bool read_only,
+                        std::function<bool(const outcome&)> decide, transaction_done done) {
+  auto run = std::make_shared<transaction_run>();
+  run->conn = std::move(conn);
+  run->cache = &cache;
+  run->settings = {s.role, s.claims_json, s.method, s.path, s.headers_json};
+  run->st = &st;
+  run->read_only = read_only;
+  run->decide = std::move(decide);
+  run->done = std::move(done);
+  PGconn* c = (*run->conn)->native();
+  std::vector<db::pipeline_step> qs;
   qs.reserve(8);
-  queue(qs, cache, c, read_only ? begin_ro : begin_rw, {});
-  queue(qs, cache, c, settings_text, settings);
+  queue(qs, cache, c, read_only ? k_begin_ro : k_begin_rw, {});
+  queue(qs, cache, c, k_settings, run->settings);
   queue(qs, cache, c, st.text, st.params);
   const std::size_t main_index = qs.size() - 1;
   // A read has nothing to decide before ending: its COMMIT rides in the same round trip.
-  if (read_only) queue(qs, cache, c, commit_text, {});
-  auto results = run_pipeline(c, cache, qs);
-  if (!results) {
-    if (conn.healthy()) (void)conn.exec_script(rollback_sql);
-    return common::fail(results.error());
+  if (read_only) queue(qs, cache, c, k_commit, {});
+  std::vector<std::size_t> prepares;  // indexes of the steps that prepare a statement
+  for (std::size_t i = 0; i < qs.size(); ++i) {
+    if (qs[i].what == db::pipeline_step::kind::prepare) prepares.push_back(i);
   }
-  const bool keep = decide(outcome_of(results.value()[main_index].get(), st.bare));
-  if (read_only) return common::unit{};
-  auto end = conn.exec_script(keep ? commit_sql : rollback_sql);
-  if (!end) {
-    if (conn.healthy()) (void)conn.exec_script(rollback_sql);
-    return common::fail(end.error());
-  }
-  return common::unit{};
+  std::vector<const std::string*> prepared_texts;
+  for (std::size_t i : prepares) prepared_texts.push_back(qs[i].text);
+  (*run->conn)
+      ->run(std::move(qs), [run, main_index, prepares, prepared_texts](
+                               common::result<db::pipeline_answer, db::pg_error> answer) {
+        PGconn* pc = (*run->conn)->native();
+        // A prepare that failed, or whose connection broke, is forgotten so the next request on
+        // this connection prepares it again.
+        for (std::size_t k = 0; k < prepares.size(); ++k) {
+          const bool ok = answer && prepares[k] < answer->results.size() &&
+                          PQresultStatus(answer->results[prepares[k]].get()) == PGRES_COMMAND_OK;
+          if (!ok) run->cache->forget(pc, *prepared_texts[k]);
+        }
+        if (!answer) return fail(run, answer.error());
+        if (answer->error) return fail(run, *answer->error);
+        const bool keep = run->decide(outcome_of(answer->results[main_index].get(), run->st->bare));
+        if (run->read_only) return end_with(run, common::unit{});
+        finish(run, keep);
+      });
 }
 
 }  // namespace nerith::rest

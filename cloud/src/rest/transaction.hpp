@@ -1,15 +1,18 @@
 #pragma once
 // Runs one request's statement inside its own transaction, with the caller's role and claims
-// set for row-level security. Reads go to the server in one round trip (libpq pipeline);
-// writes keep the transaction open until the answer is known to be sendable.
+// set for row-level security, on the event loop that serves the request. Reads go to the
+// server in one round trip (libpq pipeline); writes keep the transaction open until the
+// answer is known to be sendable.
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "common/result.hpp"
 #include "db/connection.hpp"
+#include "db/loop_pool.hpp"
 #include "rest/response.hpp"
 #include "rest/sql.hpp"
 
@@ -32,8 +35,8 @@ class statement_cache {
   static constexpr std::size_t max_per_connection = 512;
 
   struct slot {
-    std::string name;       // empty: run unnamed
-    bool prepare = false;   // not yet prepared on this connection
+    std::string name;      // empty: run unnamed
+    bool prepare = false;  // not yet prepared on this connection
   };
   slot lookup(PGconn* c, const std::string& text);
   /// The prepare failed (or its connection is gone): forget the name.
@@ -48,10 +51,14 @@ class statement_cache {
   std::unordered_map<const PGconn*, per_connection> m_connections;
 };
 
-/// Runs `st` and hands its outcome to `decide`, which answers whether to commit. Returns the
-/// database error when the statement (or the commit) fails.
-common::result<common::unit, db::pg_error> run_in_transaction(
-    db::connection& conn, statement_cache& cache, const request_settings& settings,
-    const statement& st, bool read_only, const std::function<bool(const outcome&)>& decide);
+using transaction_done = std::function<void(common::result<common::unit, db::pg_error>)>;
+
+/// Runs `st` on the loop's connection and hands its outcome to `decide`, which answers
+/// whether to commit; then calls `done`, with the database error when the statement (or the
+/// commit) failed. `settings` and `st` must live until `done` runs; `done` never runs inside
+/// this call. The connection is given back before `done` runs.
+void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& cache,
+                        const request_settings& settings, const statement& st, bool read_only,
+                        std::function<bool(const outcome&)> decide, transaction_done done);
 
 }  // namespace nerith::rest

@@ -1,5 +1,6 @@
 #include "server/http_server.hpp"
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -26,10 +27,13 @@ namespace {
 constexpr auto k_idle_timeout = std::chrono::seconds(120);
 constexpr auto k_body_timeout = std::chrono::seconds(600);
 
+/// One HTTP connection, served entirely on one event loop: its reads, its writes and the
+/// database work of its /rest/v1 requests. Modules that block run on the worker threads.
 class session : public std::enable_shared_from_this<session> {
  public:
-  session(tcp::socket socket, const router& r, realtime::hub* hub)
-      : m_stream(std::move(socket)), m_router(r), m_hub(hub) {
+  session(tcp::socket socket, const router& r, realtime::hub* hub, asio::io_context& loop,
+          asio::io_context& workers)
+      : m_stream(std::move(socket)), m_router(r), m_hub(hub), m_loop(loop), m_workers(workers) {
     beast::error_code ec;
     const auto remote = m_stream.socket().remote_endpoint(ec);
     m_client = ec ? std::string() : remote.address().to_string();
@@ -80,7 +84,15 @@ class session : public std::enable_shared_from_this<session> {
 #ifdef NERITH_HAVE_REALTIME
     if (m_hub != nullptr) {
       m_stream.expires_never();
-      m_hub->accept(m_stream.release_socket(), m_parser->release());
+      // The hub's sockets live on the worker threads: joining a channel checks access in
+      // the database, which must not hold up an event loop.
+      tcp::socket on_loop = m_stream.release_socket();
+      beast::error_code ec;
+      const auto protocol = on_loop.local_endpoint(ec).protocol();
+      if (ec) return;
+      tcp::socket moved(m_workers, protocol, on_loop.release(ec));
+      if (ec) return;
+      m_hub->accept(std::move(moved), m_parser->release());
       return;
     }
 #endif
@@ -110,8 +122,20 @@ class session : public std::enable_shared_from_this<session> {
   void on_body(beast::error_code ec) {
     if (ec) return fail_request(ec);
     const bool keep = m_parser->get().keep_alive();
-    common::http_response res = m_router.handle(to_request(true));
-    reply(std::move(res), keep);
+    common::http_request req = to_request(true);
+    if (!m_router.blocks(req)) {
+      m_router.handle(std::move(req), m_loop,
+                      [self = shared_from_this(), keep](common::http_response res) {
+                        self->reply(std::move(res), keep);
+                      });
+      return;
+    }
+    asio::post(m_workers, [self = shared_from_this(), keep, req = std::move(req)]() mutable {
+      common::http_response res = self->m_router.handle(std::move(req));
+      asio::post(self->m_loop, [self, keep, res = std::move(res)]() mutable {
+        self->reply(std::move(res), keep);
+      });
+    });
   }
 
   common::http_request to_request(bool with_body) {
@@ -167,6 +191,8 @@ class session : public std::enable_shared_from_this<session> {
   std::optional<http::request_parser<http::string_body>> m_parser;
   const router& m_router;
   realtime::hub* m_hub;
+  asio::io_context& m_loop;
+  asio::io_context& m_workers;
   std::string m_client;
   bool m_is_head = false;
 };
@@ -174,20 +200,28 @@ class session : public std::enable_shared_from_this<session> {
 }  // namespace
 
 struct http_server::impl {
+  // The worker threads: modules that block (auth, storage), the realtime hub, the listener.
   asio::io_context io;
+  // The event loops, one thread each. A connection stays on the loop it was given.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::size_t next_loop = 0;
   tcp::acceptor acceptor{io};
   asio::signal_set signals{io, SIGINT, SIGTERM};
   const router* routes = nullptr;
   realtime::hub* hub = nullptr;
 
   void accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& loop = *loops[next_loop];
+    next_loop = (next_loop + 1) % loops.size();
+    acceptor.async_accept(loop, [this, &loop](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted) return;
       if (!ec) {
         // Answers are written whole; waiting to coalesce them only adds latency.
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<session>(std::move(socket), *routes, hub)->start();
+        asio::post(loop, [this, &loop, socket = std::move(socket)]() mutable {
+          std::make_shared<session>(std::move(socket), *routes, hub, loop, io)->start();
+        });
       }
       accept();
     });
@@ -212,18 +246,27 @@ std::uint16_t http_server::port() const {
   return m_impl->acceptor.local_endpoint().port();
 }
 
-void http_server::run(const router& r, int threads) {
+void http_server::run(const router& r, int threads, int loops) {
   m_impl->routes = &r;
+  if (loops <= 0) loops = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+  for (int i = 0; i < loops; ++i) m_impl->loops.push_back(std::make_unique<asio::io_context>(1));
   m_impl->signals.async_wait([this](beast::error_code, int) { stop(); });
   m_impl->accept();
-  std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back([this] { m_impl->io.run(); });
+  std::vector<std::thread> running;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_alive;
+  for (auto& loop : m_impl->loops) {
+    keep_alive.push_back(asio::make_work_guard(*loop));
+    running.emplace_back([&loop] { loop->run(); });
+  }
+  for (int i = 1; i < threads; ++i) running.emplace_back([this] { m_impl->io.run(); });
   m_impl->io.run();
-  for (auto& t : workers) t.join();
+  for (auto& loop : m_impl->loops) loop->stop();
+  for (auto& t : running) t.join();
 }
 
 void http_server::stop() {
   m_impl->io.stop();
+  for (auto& loop : m_impl->loops) loop->stop();
 }
 
 }  // namespace nerith::server

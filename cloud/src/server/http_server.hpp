@@ -22,9 +22,10 @@ class http_server {
   /// WebSocket upgrades below /realtime/v1/ go to this hub (it must outlive the server);
   /// without one they are answered 404.
   void set_realtime(realtime::hub* hub);
-  /// Serves until SIGINT/SIGTERM or stop(); `threads` run the handlers, which may block on
-  /// the database.
-  void run(const router& r, int threads);
+  /// Serves until SIGINT/SIGTERM or stop(). `loops` event loops (0: one per core, up to 4)
+  /// serve the connections and the modules that never block; `threads` worker threads run
+  /// the ones that may block on the database, and the realtime hub.
+  void run(const router& r, int threads, int loops = 0);
   void stop();
 
  private:

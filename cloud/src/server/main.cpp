@@ -123,12 +123,15 @@ int run(const server::options& opt) {
       "/outbox", [&](const common::http_request&) { return auth_api.mail().page(); },
       server::error_style::plain, opt.body_limit);
 #ifdef NERITH_HAVE_REST
-  rest::service rest_api(pool);
+  rest::service_options rest_cfg;
+  rest_cfg.connections_per_loop = static_cast<std::size_t>(opt.loop_connections);
+  rest::service rest_api(pool, rest_cfg);
   routes.mount(
       "/rest/v1",
-      [&](const common::http_request& req, const common::auth_context& who) {
-        return rest_api.handle(req, who);
-      },
+      server::loop_handler([&](const common::http_request& req, const common::auth_context& who,
+                               boost::asio::io_context& loop, server::answer_handler done) {
+        rest_api.handle(req, who, loop, std::move(done));
+      }),
       server::error_style::rest, opt.body_limit);
 #endif
 #ifdef NERITH_HAVE_STORAGE
@@ -146,7 +149,7 @@ int run(const server::options& opt) {
     return 1;
   }
   std::cout << "nerith-cloud listening on " << url << std::endl;
-  listener.run(routes, opt.threads);
+  listener.run(routes, opt.threads, opt.loops);
   std::error_code ec;
   std::filesystem::remove(opt.data_dir / "public-config.json", ec);
   return 0;

@@ -21,8 +21,11 @@ std::string usage() {
   return "usage: nerith-cloud --data DIR --pg CONNINFO [--port N] [--sql DIR] [--migrations DIR]\n"
          "  --port N                  port on 127.0.0.1 (0 picks a free one; default 54321)\n"
          "  --site-url URL            where e-mail links lead by default (nerith://localhost/)\n"
-         "  --threads N               request threads (8)\n"
-         "  --pool-size N             PostgreSQL connections (16)\n"
+         "  --threads N               threads for blocking work: auth, storage, realtime (8)\n"
+         "  --pool-size N             PostgreSQL connections of those threads (16)\n"
+         "  --loops N                 event loops serving HTTP and /rest/v1 (one per core, up to "
+         "4)\n"
+         "  --loop-connections N      PostgreSQL connections of each event loop (8)\n"
          "  --refresh-reuse-seconds N a swapped refresh token still works this long (10)\n"
          "  --rate-limit-token N      sign-ins and refreshes per 5 minutes per address (150)\n"
          "  --rate-limit-signup N     sign-ups per 5 minutes per address (30)\n"
@@ -81,6 +84,11 @@ common::result<options, std::string> parse_options(const std::vector<std::string
       if (!whole(o.refresh_reuse_seconds, 0, 86400)) {
         return common::fail("--refresh-reuse-seconds must be 0..86400");
       }
+    } else if (flag == "--loops") {
+      if (!whole(o.loops, 1, 64)) return common::fail("--loops must be 1..64");
+    } else if (flag == "--loop-connections") {
+      if (!whole(o.loop_connections, 1, 200))
+        return common::fail("--loop-connections must be 1..200");
     } else if (flag == "--pool-size") {
       if (!whole(o.pool_size, 1, 500)) return common::fail("--pool-size must be 1..500");
     } else if (flag.rfind("--rate-limit-", 0) == 0 && limits.count(flag.substr(13))) {

@@ -17,6 +17,8 @@ struct options {
   std::string site_url = "nerith://localhost/";
   int threads = 8;
   int pool_size = 16;
+  int loops = 0;  // 0: one per core, at most 4
+  int loop_connections = 8;
   // Requests per five minutes and per client address; 0 switches a limit off.
   double rate_token = 150;
   double rate_signup = 30;

@@ -80,11 +80,15 @@ void add_cors(const http_request& req, http_response& res) {
 
 void router::mount(std::string prefix, caller_handler h, error_style style, std::size_t limit,
                    bool key_required) {
-  m_routes.push_back({std::move(prefix), std::move(h), {}, style, limit, key_required});
+  m_routes.push_back({std::move(prefix), std::move(h), {}, {}, style, limit, key_required});
 }
 
 void router::mount(std::string prefix, plain_handler h, error_style style, std::size_t limit) {
-  m_routes.push_back({std::move(prefix), {}, std::move(h), style, limit, false});
+  m_routes.push_back({std::move(prefix), {}, std::move(h), {}, style, limit, false});
+}
+
+void router::mount(std::string prefix, loop_handler h, error_style style, std::size_t limit) {
+  m_routes.push_back({std::move(prefix), {}, {}, std::move(h), style, limit, true});
 }
 
 const router::route* router::find(std::string_view path) const {
@@ -119,30 +123,68 @@ http_response router::too_large(const http_request& req) const {
   return res;
 }
 
-http_response router::dispatch(const route& r, http_request& req) const {
-  req.path = req.path.substr(r.prefix.size());
-  if (req.path.empty()) req.path = "/";
-  if (r.plain) return r.plain(req);
+common::result<common::auth_context, http_response> router::caller_of(
+    const route& r, const http_request& req) const {
   const std::string token = bearer_or_key(req);
   common::auth_context caller;
   if (token.empty()) {
     if (r.key_required) {
-      return style_error(r.style, 401, r.style == error_style::rest ? "PGRST302" : "Unauthorized",
-                         "No API key found in request");
+      return common::fail(style_error(r.style, 401,
+                                      r.style == error_style::rest ? "PGRST302" : "Unauthorized",
+                                      "No API key found in request"));
     }
     caller.role = "anon";
     caller.claims_json = R"({"role":"anon"})";
-  } else {
-    auto who = m_authn.from_token(token);
-    if (!who) {
-      return r.style == error_style::storage
-                 ? style_error(r.style, 403, "InvalidJWT", who.error())
-                 : style_error(r.style, 401, who.error() == "JWT expired" ? "PGRST303" : "PGRST301",
-                               who.error());
-    }
-    caller = std::move(who).value();
+    return caller;
   }
-  return r.with_caller(req, caller);
+  auto who = m_authn.from_token(token);
+  if (!who) {
+    return common::fail(r.style == error_style::storage
+                            ? style_error(r.style, 403, "InvalidJWT", who.error())
+                            : style_error(r.style, 401,
+                                          who.error() == "JWT expired" ? "PGRST303" : "PGRST301",
+                                          who.error()));
+  }
+  return std::move(who).value();
+}
+
+http_response router::dispatch(const route& r, http_request& req) const {
+  req.path = req.path.substr(r.prefix.size());
+  if (req.path.empty()) req.path = "/";
+  if (r.plain) return r.plain(req);
+  auto caller = caller_of(r, req);
+  if (!caller) return caller.error();
+  return r.with_caller(req, caller.value());
+}
+
+bool router::blocks(const http_request& req) const {
+  if (req.method == "OPTIONS") return false;
+  const route* r = find(req.path);
+  return r != nullptr && !r->on_loop;
+}
+
+void router::handle(http_request req, boost::asio::io_context& loop, answer_handler done) const {
+  const route* r = req.method == "OPTIONS" ? nullptr : find(req.path);
+  if (r == nullptr || !r->on_loop) return done(handle(std::move(req)));
+  const std::string origin =
+      req.header("origin") != nullptr ? *req.header("origin") : std::string();
+  auto with_cors = [origin, style = r->style, done = std::move(done)](http_response res) {
+    http_request shape;
+    if (!origin.empty()) shape.headers.emplace("origin", origin);
+    add_cors(shape, res);
+    done(std::move(res));
+  };
+  try {
+    req.path = req.path.substr(r->prefix.size());
+    if (req.path.empty()) req.path = "/";
+    auto caller = caller_of(*r, req);
+    if (!caller) return with_cors(std::move(caller).error());
+    r->on_loop(req, caller.value(), loop, with_cors);
+  } catch (const std::exception& e) {
+    // A module bug must cost one request, not the server.
+    with_cors(style_error(r->style, 500, "unexpected_failure",
+                          std::string("internal error: ") + e.what()));
+  }
 }
 
 http_response router::handle(http_request req) const {

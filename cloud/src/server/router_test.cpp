@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace nerith::server {
 namespace {
@@ -143,6 +146,73 @@ TEST_F(router_fixture, a_throwing_module_costs_one_request) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("broken"), std::string::npos);
   EXPECT_EQ(m_router.handle(request("GET", "/auth/v1/health")).status, 200);
+}
+
+}  // namespace
+}  // namespace nerith::server
+
+namespace nerith::server {
+namespace {
+
+// Modules mounted on the event loop answer through a handler; the router must give them the
+// same caller, refusals, path and CORS headers as the blocking ones, and never run them for
+// a request it refuses.
+TEST(router_on_loop, answers_through_the_loop_as_a_blocking_module_would) {
+  fake_authenticator authn;
+  router r(authn);
+  int calls = 0;
+  r.mount("/rest/v1",
+          loop_handler([&](const http_request& req, const common::auth_context& who,
+                           boost::asio::io_context& loop, answer_handler done) {
+            ++calls;
+            if (req.path == "/boom") throw std::runtime_error("broken");
+            boost::asio::post(loop, [done, body = req.path + "|" + who.role + "|" + who.user_id] {
+              done(http_response{200, {}, body});
+            });
+          }),
+          error_style::rest, 100);
+  r.mount(
+      "/auth/v1",
+      [](const http_request& req) {
+        return http_response{200, {}, "auth" + req.path};
+      },
+      error_style::auth, 100);
+
+  struct row {
+    const char* name;
+    std::string method, path, token;
+    int status;
+    std::string body_part;
+    int module_calls;
+  };
+  const std::vector<row> rows = {
+      {"signed-in caller", "GET", "/rest/v1/chapters", "user-token", 200,
+       "/chapters|authenticated|u1", 1},
+      {"no key", "GET", "/rest/v1/chapters", "", 401, "PGRST302", 0},
+      {"expired token", "GET", "/rest/v1/chapters", "old-token", 401, "PGRST303", 0},
+      {"forged token", "GET", "/rest/v1/chapters", "forged", 401, "PGRST301", 0},
+      {"module fault", "GET", "/rest/v1/boom", "anon-key", 500, "internal error: broken", 1},
+      {"blocking module", "POST", "/auth/v1/token", "", 200, "auth/token", 0},
+      {"preflight", "OPTIONS", "/rest/v1/chapters", "", 204, "", 0},
+  };
+  for (const auto& c : rows) {
+    boost::asio::io_context loop(1);
+    calls = 0;
+    http_request req;
+    req.method = c.method;
+    req.path = c.path;
+    req.headers["origin"] = "nerith://localhost";
+    if (!c.token.empty()) req.headers["authorization"] = "Bearer " + c.token;
+    EXPECT_EQ(r.blocks(req), c.path.starts_with("/auth/") && c.method != "OPTIONS") << c.name;
+    std::optional<http_response> got;
+    r.handle(req, loop, [&](http_response res) { got = std::move(res); });
+    loop.run();
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_EQ(got->status, c.status) << c.name;
+    EXPECT_NE(got->body.find(c.body_part), std::string::npos) << c.name << ": " << got->body;
+    EXPECT_EQ(header(*got, "Access-Control-Allow-Origin"), "nerith://localhost") << c.name;
+    EXPECT_EQ(calls, c.module_calls) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "db/loop_pool.hpp"
+
+#include <boost/asio/post.hpp>
+
+namespace nerith::db {
+
+loop_lease::~loop_lease() {
+  if (m_conn) m_owner.give_back(std::move(m_conn));
+}
+
+loop_pool::loop_pool(boost::asio::execution_context& ctx)
+    : boost::asio::execution_context::service(ctx),
+      m_io(static_cast<boost::asio::io_context&>(ctx)) {}
+
+loop_pool& loop_pool::of(boost::asio::io_context& ctx, const std::string& conninfo,
+                         std::size_t size) {
+  auto& p = boost::asio::use_service<loop_pool>(ctx);
+  if (p.m_size == 0) {
+    p.m_conninfo = conninfo;
+    p.m_size = size == 0 ? 1 : size;
+  }
+  return p;
+}
+
+void loop_pool::shutdown() {
+  m_closed = true;
+  m_idle.clear();
+  m_waiting.clear();
+}
+
+void loop_pool::acquire(handler h) {
+  if (!m_waiting.empty() || (m_idle.empty() && m_open >= m_size)) {
+    m_waiting.push_back(std::move(h));
+    return;
+  }
+  serve(std::move(h));
+}
+
+void loop_pool::serve(handler h) {
+  while (!m_idle.empty()) {
+    auto c = std::move(m_idle.back());
+    m_idle.pop_back();
+    // After a database restart every idle connection is dead; finding out here, instead
+    // of failing the caller's first statement, makes the restart invisible to requests.
+    if (c->plain().still_open()) return h(std::make_shared<loop_lease>(*this, std::move(c)));
+    --m_open;
+  }
+  ++m_open;
+  auto opened = connection::open(m_conninfo);
+  if (opened) {
+    auto adopted = async_connection::adopt(m_io.get_executor(), std::move(opened).value());
+    if (adopted) return h(std::make_shared<loop_lease>(*this, std::move(adopted).value()));
+    --m_open;
+    return h(common::fail(adopted.error()));
+  }
+  --m_open;
+  h(common::fail(opened.error()));
+}
+
+void loop_pool::give_back(std::unique_ptr<async_connection> c) {
+  if (m_closed) return;
+  // A broken connection or one still inside a transaction must not reach the next request.
+  if (c->plain().healthy() && !c->plain().in_transaction()) {
+    m_idle.push_back(std::move(c));
+  } else {
+    --m_open;
+  }
+  if (m_waiting.empty()) return;
+  handler next = std::move(m_waiting.front());
+  m_waiting.pop_front();
+  // Served from the loop, not from inside the finishing request's call chain.
+  boost::asio::post(m_io, [this, next = std::move(next)]() mutable {
+    if (m_closed) return;
+    serve(std::move(next));
+  });
+}
+
+}  // namespace nerith::db
