@@ -354,6 +354,14 @@ async function main(): Promise<void> {
     console.log(`medians (load ${loadavg()[0]?.toFixed(2)})`);
     console.log(line('host', host));
     console.log(line('window', bare));
+    // The spread, so a ratio taken while the machine was busy with other work reads as such.
+    const quartiles = (program: ProgramName) => {
+      const times = starts[program].map((s) => s.paintedMs);
+      return `${ms(percentile(times, 25)).trim()}-${ms(percentile(times, 75)).trim()} ms`;
+    };
+    console.log(
+      `first frame, middle half of the starts: host ${quartiles('host')}, window ${quartiles('window')}`,
+    );
     console.log(
       `time ratio ${(host.paintedMs / bare.paintedMs).toFixed(2)} (goal <= ${TIME_GOAL}), ` +
         `memory ratio ${(host.pssKiB / bare.pssKiB).toFixed(2)} (goal <= ${MEMORY_GOAL}), ` +
