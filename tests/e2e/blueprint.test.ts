@@ -180,7 +180,7 @@ describe('a plot board', () => {
     const dialog = page.getByRole('dialog');
     await dialog.getByLabel('Label', { exact: true }).fill('  smuggles through  ');
     await dialog.getByRole('button', { name: 'Save' }).click();
-    await page.locator('.react-flow__edge-textwrapper', { hasText: 'smuggles through' }).waitFor();
+    await page.locator('.bp-edge-label', { hasText: 'smuggles through' }).waitFor();
 
     await expect
       .poll(
@@ -206,14 +206,14 @@ describe('a plot board', () => {
     await page
       .locator('.react-flow__node-chapterNode', { hasText: 'Ships came in at dawn.' })
       .waitFor();
-    await page.locator('.react-flow__edge-textwrapper', { hasText: 'smuggles through' }).waitFor();
+    await page.locator('.bp-edge-label', { hasText: 'smuggles through' }).waitFor();
     expect(await page.locator('.react-flow__node-group .bp-group-badge').textContent()).toBe(
       '2 inside',
     );
 
     for (const language of ['es', 'en'] as const) {
       await lookIn(page, language, projectId);
-      await page.locator('.react-flow__edge-textwrapper').waitFor();
+      await page.locator('.bp-edge-label').waitFor();
       await shot(page, `board-plot-${language}`);
     }
   });
@@ -338,6 +338,186 @@ describe('templates', () => {
       await page.locator('.react-flow__node-characterNode').first().waitFor();
       await shot(page, `board-template-${language}`);
     }
+  });
+});
+
+/** A right-click on the empty board at a point of the canvas, and the item chosen from the menu. */
+async function addFromMenu(page: Page, at: { x: number; y: number }, item: string) {
+  await page.mouse.click(at.x, at.y, { button: 'right' });
+  await page.getByRole('menuitem', { name: item }).click();
+}
+
+// The smallest picture there is: one transparent pixel.
+const PIXEL = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+describe('cards of every kind, connections and the menu', () => {
+  let board: string;
+
+  beforeAll(async () => {
+    board = await createProject(app.cloud, owner, 'Odd Cargo');
+    const wiki = await ownerClient.from('wiki_characters').insert([
+      { project_id: board, name: 'Iris Fane', role: 'Pilot' },
+      { project_id: board, name: 'Oto Brand', role: 'Clerk' },
+    ]);
+    if (wiki.error) throw new Error(wiki.error.message);
+    const playlist = await ownerClient
+      .from('user_playlists')
+      .insert({ user_id: ownerId, name: 'Night Shift' });
+    if (playlist.error) throw new Error(playlist.error.message);
+  });
+
+  it('closes an open menu on any other press and opens a right-click’s menu where it landed', async () => {
+    const { page } = app;
+    await openBoard(page, board);
+    const p = await pane(page);
+    const menu = page.locator('.bp-context-menu');
+    await page.mouse.click(p.x + 100, p.y + 100, { button: 'right' });
+    await menu.waitFor();
+    await page.mouse.click(p.x + 400, p.y + 300, { button: 'right' });
+    await expect.poll(() => menu.count()).toBe(1);
+    const second = await menu.boundingBox();
+    expect(second && { x: Math.round(second.x - p.x), y: Math.round(second.y - p.y) }).toEqual({
+      x: 404,
+      y: 304,
+    });
+    // A press outside the board, with either button, closes it.
+    for (const button of ['right', 'left'] as const) {
+      await page
+        .locator('.blueprint-wiki-sidebar .bp-lib-body')
+        .click({ button, position: { x: 5, y: 5 } });
+      await expect.poll(() => menu.count()).toBe(0);
+      await page.mouse.click(p.x + 100, p.y + 100, { button: 'right' });
+      await menu.waitFor();
+    }
+    await page.keyboard.press('Escape');
+    await expect.poll(() => menu.count()).toBe(0);
+    expect((await stored(board))?.nodes).toEqual([]);
+  });
+
+  it('uploads a picture, plays a video id, places a playlist and swaps a card’s entry', async () => {
+    const { page } = app;
+    const p = await pane(page);
+
+    await addFromMenu(page, { x: p.x + 40, y: p.y + 40 }, 'Add image');
+    const picture = page.locator('.react-flow__node-imageNode');
+    await picture.locator('input[type="file"]').setInputFiles({
+      name: 'notes.txt',
+      mimeType: 'text/plain',
+      buffer: Buffer.from('not a picture'),
+    });
+    await picture.getByText('Choose an image (PNG, JPG, etc.)').waitFor();
+    await picture.locator('input[type="file"]').setInputFiles({
+      name: 'map.png',
+      mimeType: 'image/png',
+      buffer: PIXEL,
+    });
+    const img = picture.locator('img.bp-image-picture');
+    await img.waitFor();
+    const src = await img.getAttribute('src');
+    expect(src).toContain(`/storage/v1/object/public/blueprint_assets/blueprint/${board}/`);
+    expect((await fetch(src!)).status).toBe(200);
+
+    await addFromMenu(page, { x: p.x + 300, y: p.y + 40 }, 'Add YouTube');
+    const video = page.locator('.react-flow__node-youtubeNode');
+    await video.locator('input.bp-field').fill('https://youtu.be/dQw4w9WgXcQ?t=42');
+    await video.getByRole('button', { name: 'Apply' }).click();
+    expect(await video.locator('iframe.bp-video-player').getAttribute('src')).toContain(
+      'dQw4w9WgXcQ',
+    );
+
+    await (await libraryRow(page, 'musicGroup_playlists', 'Night Shift')).click();
+    await page.mouse.click(p.x + 700, p.y + 60);
+    const playlist = page.locator('.react-flow__node-playlistNode');
+    await playlist.getByText('Night Shift').waitFor();
+    expect(await playlist.getByRole('button', { name: 'Play playlist' }).count()).toBe(1);
+
+    await (await libraryRow(page, 'personajes', 'Iris Fane')).click();
+    await page.mouse.click(p.x + 40, p.y + 300);
+    const card = page.locator('.react-flow__node-characterNode');
+    await card.getByText('Iris Fane').waitFor();
+    await card.getByRole('button', { name: 'Change card entity' }).click();
+    await card.getByRole('menuitem', { name: 'Oto Brand' }).click();
+    await card.getByText('Oto Brand').waitFor();
+
+    await expect
+      .poll(
+        async () => {
+          const nodes = (await stored(board))?.nodes ?? [];
+          const of = (type: string) => nodes.find((n) => n.type === type)?.data;
+          return {
+            picture: of('imageNode')?.imageUrl,
+            video: of('youtubeNode')?.videoId,
+            playlist: of('playlistNode')?.name,
+            card: of('characterNode')?.label,
+          };
+        },
+        { timeout: 10_000 },
+      )
+      .toEqual({ picture: src, video: 'dQw4w9WgXcQ', playlist: 'Night Shift', card: 'Oto Brand' });
+  });
+
+  it('draws a connection in its chosen colours, with its label above the cards', async () => {
+    const { page } = app;
+    const p = await pane(page);
+    await addFromMenu(page, { x: p.x + 320, y: p.y + 300 }, 'Add note');
+    await addFromMenu(page, { x: p.x + 760, y: p.y + 300 }, 'Add note');
+    const notes = page.locator('.react-flow__node-postItNode');
+    await expect.poll(() => notes.count()).toBe(2);
+    const from = await centre(notes.nth(0).locator('[data-handleid="out-right"]'));
+    const to = await centre(notes.nth(1).locator('[data-handleid="out-left"]'));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    const cable = page.locator('.react-flow__edge-path');
+    // A level cable has no height, which the visibility check counts as hidden.
+    await cable.waitFor({ state: 'attached' });
+    await page.mouse.dblclick((from.x + to.x) / 2, from.y);
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('Label', { exact: true }).fill('owes money');
+    await dialog.getByLabel('Connection color').fill('#dc2626');
+    await dialog.getByLabel('Label border color').fill('#2563eb');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    const label = page.locator('.bp-edge-label', { hasText: 'owes money' });
+    await label.waitFor();
+    expect(await cable.evaluate((e) => getComputedStyle(e).stroke)).toBe('rgb(220, 38, 38)');
+    expect(await label.evaluate((e) => getComputedStyle(e).borderTopColor)).toBe(
+      'rgb(37, 99, 235)',
+    );
+
+    // A third note dropped over the label leaves the label in sight, on top of it.
+    const box = (await label.boundingBox())!;
+    await addFromMenu(page, { x: box.x - 12, y: box.y - 16 }, 'Add note');
+    await expect.poll(() => notes.count()).toBe(3);
+    const onTop = await page.evaluate(
+      ({ x, y }) =>
+        document.elementFromPoint(x, y)?.closest('.bp-edge-label, .react-flow__node')?.className,
+      { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+    );
+    expect(onTop).toContain('bp-edge-label');
+    const under = await notes.nth(2).boundingBox();
+    expect(under!.x < box.x && under!.x + under!.width > box.x + box.width).toBe(true);
+
+    // The label opens the connection's dialog too.
+    await label.dblclick();
+    expect(await dialog.getByLabel('Label', { exact: true }).inputValue()).toBe('owes money');
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+
+    await expect
+      .poll(
+        async () => {
+          const edge = (await stored(board))?.edges[0] as
+            | { label?: string; style?: { stroke?: string }; labelBgStyle?: { stroke?: string } }
+            | undefined;
+          return [edge?.label, edge?.style?.stroke, edge?.labelBgStyle?.stroke];
+        },
+        { timeout: 10_000 },
+      )
+      .toEqual(['owes money', '#dc2626', '#2563eb']);
+    await shot(page, 'board-cards-en');
   });
 });
 

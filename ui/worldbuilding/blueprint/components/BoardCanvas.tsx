@@ -1,6 +1,7 @@
 /** The board's canvas: the node graph configured for the board, and its modes and dialogs. */
 import {
   useEffect,
+  useMemo,
   useRef,
   useState,
   type DragEvent,
@@ -22,7 +23,7 @@ import { useBoard, useBoardContext, useReadOnly } from './boardContext';
 import { ContextMenu } from './ContextMenu';
 import { EdgeDialog } from './EdgeDialog';
 import { FrameDeleteDialog } from './FrameDeleteDialog';
-import { NODE_COMPONENTS } from './nodeTypes';
+import { EDGE_COMPONENTS, NODE_COMPONENTS } from './nodeTypes';
 
 const PRO_OPTIONS = { hideAttribution: true };
 
@@ -49,59 +50,71 @@ export function BoardCanvas({ dark }: { dark: boolean }) {
     return () => window.removeEventListener('keydown', onKey);
   }, [pending, store]);
 
-  const toFlow = (event: { clientX: number; clientY: number }) =>
-    flow.screenToFlowPosition({ x: event.clientX, y: event.clientY });
-
-  // Membership is decided once the canvas has settled the drop.
-  const dropped = (list: BoardNode[]) => {
-    const ids = list.filter((n) => n.type !== 'group').map((n) => n.id);
-    if (ids.length > 0) requestAnimationFrame(() => store.getState().droppedNodes(ids));
-  };
-
-  const onPaneClick = (event: ReactMouseEvent) => {
-    if (store.getState().pending) store.getState().placeAt(toFlow(event));
-    else store.getState().closeMenu();
-  };
-
-  const onPaneContextMenu = (event: ReactMouseEvent | MouseEvent) => {
-    event.preventDefault();
-    if (readOnly) return;
-    const rect = box.current?.getBoundingClientRect();
-    store
-      .getState()
-      .openMenu(
-        { x: event.clientX - (rect?.left ?? 0), y: event.clientY - (rect?.top ?? 0) },
-        toFlow(event),
-      );
-  };
-
-  const onDragOver = (event: DragEvent) => {
-    if (readOnly || !event.dataTransfer.types.includes(PENDING_DRAG_TYPE)) return;
-    event.preventDefault();
-    event.dataTransfer.dropEffect = 'copy';
-  };
-
-  const onDrop = (event: DragEvent) => {
-    const json = event.dataTransfer.getData(PENDING_DRAG_TYPE);
-    if (!json) return;
-    event.preventDefault();
-    store.getState().dropAt(json, toFlow(event));
-  };
+  // Every handler the canvas receives keeps its identity between renders: the
+  // canvas hands some of them to each of its hundreds of cards and connections,
+  // and a new function there re-renders them all on every frame of a drag.
+  const handlers = useMemo(() => {
+    const locked = () => store.getState().readOnly || store.getState().status !== 'ready';
+    const toFlow = (event: { clientX: number; clientY: number }) =>
+      flow.screenToFlowPosition({ x: event.clientX, y: event.clientY });
+    // Membership is decided once the canvas has settled the drop.
+    const dropped = (list: BoardNode[]) => {
+      const ids = list.filter((n) => n.type !== 'group').map((n) => n.id);
+      if (ids.length > 0) requestAnimationFrame(() => store.getState().droppedNodes(ids));
+    };
+    return {
+      toFlow,
+      onNodeDragStop: (_: unknown, __: unknown, list: BoardNode[]) => dropped(list),
+      onSelectionDragStop: (_: unknown, list: BoardNode[]) => dropped(list),
+      onBeforeDelete: async ({ nodes: n, edges: e }: { nodes: BoardNode[]; edges: BoardEdge[] }) =>
+        store.getState().beforeDelete(n, e),
+      onEdgeDoubleClick: (_: unknown, edge: BoardEdge) => store.getState().openEdgeDialog(edge.id),
+      onPaneClick: (event: ReactMouseEvent) => {
+        if (store.getState().pending) store.getState().placeAt(toFlow(event));
+        else store.getState().closeMenu();
+      },
+      onNodeClick: (event: ReactMouseEvent) => {
+        // In placement mode a click on a frame (or any card) places there too;
+        // the frame rule then decides where the new card belongs.
+        if (store.getState().pending) store.getState().placeAt(toFlow(event));
+      },
+      onPaneContextMenu: (event: ReactMouseEvent | MouseEvent) => {
+        event.preventDefault();
+        if (locked()) return;
+        const rect = box.current?.getBoundingClientRect();
+        store
+          .getState()
+          .openMenu(
+            { x: event.clientX - (rect?.left ?? 0), y: event.clientY - (rect?.top ?? 0) },
+            toFlow(event),
+          );
+      },
+      onDragOver: (event: DragEvent) => {
+        if (locked() || !event.dataTransfer.types.includes(PENDING_DRAG_TYPE)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      },
+      onDrop: (event: DragEvent) => {
+        const json = event.dataTransfer.getData(PENDING_DRAG_TYPE);
+        if (!json) return;
+        event.preventDefault();
+        store.getState().dropAt(json, toFlow(event));
+      },
+    };
+  }, [flow, store]);
 
   return (
     <div
       ref={box}
       className={`bp-canvas${pending ? ' bp-canvas--placing' : ''}`}
-      onDragOver={onDragOver}
-      onDrop={onDrop}
-      onClickCapture={(e) => {
-        if (!(e.target as HTMLElement).closest('.bp-context-menu')) store.getState().closeMenu();
-      }}
+      onDragOver={handlers.onDragOver}
+      onDrop={handlers.onDrop}
     >
       <ReactFlow<BoardNode, BoardEdge>
         nodes={nodes}
         edges={edges}
         nodeTypes={NODE_COMPONENTS}
+        edgeTypes={EDGE_COMPONENTS}
         onNodesChange={actions.nodesChanged}
         onEdgesChange={actions.edgesChanged}
         onConnect={actions.connect}
@@ -115,17 +128,13 @@ export function BoardCanvas({ dark }: { dark: boolean }) {
         edgesReconnectable={false}
         panOnDrag={!pending}
         zoomOnDoubleClick={false}
-        onBeforeDelete={async ({ nodes: n, edges: e }) => store.getState().beforeDelete(n, e)}
-        onNodeDragStop={(_, __, list) => dropped(list)}
-        onSelectionDragStop={(_, list) => dropped(list)}
-        onEdgeDoubleClick={(_, edge) => store.getState().openEdgeDialog(edge.id)}
-        onPaneClick={onPaneClick}
-        onNodeClick={(event) => {
-          // In placement mode a click on a frame (or any card) places there too;
-          // the frame rule then decides where the new card belongs.
-          if (store.getState().pending) store.getState().placeAt(toFlow(event));
-        }}
-        onPaneContextMenu={onPaneContextMenu}
+        onBeforeDelete={handlers.onBeforeDelete}
+        onNodeDragStop={handlers.onNodeDragStop}
+        onSelectionDragStop={handlers.onSelectionDragStop}
+        onEdgeDoubleClick={handlers.onEdgeDoubleClick}
+        onPaneClick={handlers.onPaneClick}
+        onNodeClick={handlers.onNodeClick}
+        onPaneContextMenu={handlers.onPaneContextMenu}
         proOptions={PRO_OPTIONS}
         className={dark ? 'dark' : undefined}
       >

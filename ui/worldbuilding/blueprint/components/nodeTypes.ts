@@ -1,5 +1,10 @@
-/** The card drawn for each node type. Kept in one constant so the canvas never sees a new table. */
-import type { NodeTypes } from '@xyflow/react';
+/**
+ * The card drawn for each node type, and the drawing of connections. Kept in
+ * constants so the canvas never sees a new table.
+ */
+import type { EdgeTypes, NodeTypes } from '@xyflow/react';
+import { EDGE_TYPE } from '../model/connections';
+import { LabelledEdge } from './edges/LabelledEdge';
 import { GroupNode } from './nodes/GroupNode';
 import { ImageNode } from './nodes/ImageNode';
 import { PlaylistNode } from './nodes/PlaylistNode';
@@ -24,4 +29,9 @@ export const NODE_COMPONENTS: NodeTypes = {
   youtubeNode: VideoNode,
   playlistNode: PlaylistNode,
   group: GroupNode,
+};
+
+/** Every stored connection has the one type; it is drawn with its label above the cards. */
+export const EDGE_COMPONENTS: EdgeTypes = {
+  [EDGE_TYPE]: LabelledEdge,
 };
