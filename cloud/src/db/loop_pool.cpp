@@ -45,6 +45,11 @@ void loop_pool::serve(handler h) {
     if (c->plain().still_open()) return h(std::make_shared<loop_lease>(*this, std::move(c)));
     --m_open;
   }
+  if (m_open >= m_size) {
+    // Another request took the connection this one was woken for: wait for the next.
+    m_waiting.push_front(std::move(h));
+    return;
+  }
   ++m_open;
   auto opened = connection::open(m_conninfo);
   if (opened) {
@@ -60,18 +65,24 @@ void loop_pool::serve(handler h) {
 void loop_pool::give_back(std::unique_ptr<async_connection> c) {
   if (m_closed) return;
   // A broken connection or one still inside a transaction must not reach the next request.
-  if (c->plain().healthy() && !c->plain().in_transaction()) {
-    m_idle.push_back(std::move(c));
-  } else {
+  const bool reusable = c->plain().healthy() && !c->plain().in_transaction();
+  if (!reusable) {
     --m_open;
+    c.reset();
   }
-  if (m_waiting.empty()) return;
+  if (m_waiting.empty()) {
+    if (c) m_idle.push_back(std::move(c));
+    return;
+  }
   handler next = std::move(m_waiting.front());
   m_waiting.pop_front();
-  // Served from the loop, not from inside the finishing request's call chain.
-  boost::asio::post(m_io, [this, next = std::move(next)]() mutable {
+  // Served from the loop, not from inside the finishing request's call chain. The
+  // connection goes to the request that waited longest, not to whichever comes next.
+  auto handed = std::make_shared<std::unique_ptr<async_connection>>(std::move(c));
+  boost::asio::post(m_io, [this, next = std::move(next), handed]() mutable {
     if (m_closed) return;
-    serve(std::move(next));
+    if (!*handed) return serve(std::move(next));
+    next(std::make_shared<loop_lease>(*this, std::move(*handed)));
   });
 }
 
