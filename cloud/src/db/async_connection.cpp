@@ -107,6 +107,7 @@ void async_connection::read() {
     if (status == PGRES_PIPELINE_SYNC) {
       if (m_answer.results.size() != m_steps.size() || PQexitPipelineMode(c) != 1)
         return fail_connection();
+      m_last_answer = std::chrono::steady_clock::now();
       return finish(std::move(m_answer));
     }
     if (m_have_step_result) continue;  // a step's extra results are not used

@@ -4,6 +4,7 @@
 // serves HTTP never sleeps on the database and no other thread has to take the work over.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ class async_connection {
   void run(std::vector<pipeline_step> steps, handler done);
 
   connection& plain() { return m_conn; }
+  /// When the server last completed a pipeline on this connection.
+  std::chrono::steady_clock::time_point last_answer() const { return m_last_answer; }
   PGconn* native() { return m_conn.native(); }
 
  private:
@@ -65,6 +68,7 @@ class async_connection {
   pipeline_answer m_answer;
   std::size_t m_step = 0;
   bool m_have_step_result = false;
+  std::chrono::steady_clock::time_point m_last_answer{};
   // Cleared on destruction, so a wait completing after it (cancelled) touches nothing.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

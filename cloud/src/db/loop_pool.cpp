@@ -1,8 +1,13 @@
 #include "db/loop_pool.hpp"
 
 #include <boost/asio/post.hpp>
+#include <chrono>
 
 namespace nerith::db {
+
+namespace {
+constexpr auto k_fresh_for = std::chrono::milliseconds(250);
+}  // namespace
 
 loop_lease::~loop_lease() {
   if (m_conn) m_owner.give_back(std::move(m_conn));
@@ -41,8 +46,12 @@ void loop_pool::serve(handler h) {
     auto c = std::move(m_idle.back());
     m_idle.pop_back();
     // After a database restart every idle connection is dead; finding out here, instead
-    // of failing the caller's first statement, makes the restart invisible to requests.
-    if (c->plain().still_open()) return h(std::make_shared<loop_lease>(*this, std::move(c)));
+    // of failing the caller's first statement, makes the restart invisible to requests. A
+    // connection that answered within the last moment is taken as it is: asking costs a
+    // system call, and on a busy loop every connection has just answered.
+    const bool fresh = std::chrono::steady_clock::now() - c->last_answer() < k_fresh_for;
+    if (fresh || c->plain().still_open())
+      return h(std::make_shared<loop_lease>(*this, std::move(c)));
     --m_open;
   }
   if (m_open >= m_size) {
