@@ -9,7 +9,6 @@ namespace nerith::rest {
 
 namespace {
 
-constexpr const char* begin_read_only = "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY";
 constexpr const char* begin_read_write = "BEGIN ISOLATION LEVEL READ COMMITTED READ WRITE";
 constexpr const char* commit_sql = "COMMIT";
 constexpr const char* rollback_sql = "ROLLBACK";
@@ -23,6 +22,19 @@ constexpr const char* settings_sql =
     "set_config('request.path', $4, true), "
     "set_config('request.headers', $5, true), "
     "set_config('request.cookies', '{}', true), "
+    "set_config('role', $1, true)";
+
+// A read needs no BEGIN and no COMMIT: the statements of one pipeline, up to its sync, run
+// as one implicit transaction, which the sync ends. Read-only is switched on inside it
+// instead (allowed at any point, unlike the other way round), before the role.
+constexpr const char* read_settings_sql =
+    "SELECT set_config('search_path', 'public, extensions', true), "
+    "set_config('request.jwt.claims', $2, true), "
+    "set_config('request.method', $3, true), "
+    "set_config('request.path', $4, true), "
+    "set_config('request.headers', $5, true), "
+    "set_config('request.cookies', '{}', true), "
+    "set_config('transaction_read_only', 'on', true), "
     "set_config('role', $1, true)";
 
 void queue(std::vector<db::pipeline_step>& qs, statement_cache& cache, PGconn* c,
@@ -106,9 +118,9 @@ struct transaction_run {
   std::vector<std::string> prepared;  // statement texts this pipeline prepares
 };
 
-const std::string k_begin_ro = begin_read_only;
 const std::string k_begin_rw = begin_read_write;
 const std::string k_settings = settings_sql;
+const std::string k_read_settings = read_settings_sql;
 const std::string k_commit = commit_sql;
 const std::string k_rollback = rollback_sql;
 
@@ -161,12 +173,10 @@ void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& c
   PGconn* c = (*run->conn)->native();
   std::vector<db::pipeline_step> qs;
   qs.reserve(8);
-  queue(qs, cache, c, read_only ? k_begin_ro : k_begin_rw, {});
-  queue(qs, cache, c, k_settings, run->settings);
+  if (!read_only) queue(qs, cache, c, k_begin_rw, {});
+  queue(qs, cache, c, read_only ? k_read_settings : k_settings, run->settings);
   queue(qs, cache, c, st.text, st.params);
   const std::size_t main_index = qs.size() - 1;
-  // A read has nothing to decide before ending: its COMMIT rides in the same round trip.
-  if (read_only) queue(qs, cache, c, k_commit, {});
   std::vector<std::size_t> prepares;  // indexes of the steps that prepare a statement
   for (std::size_t i = 0; i < qs.size(); ++i) {
     if (qs[i].what == db::pipeline_step::kind::prepare) prepares.push_back(i);
