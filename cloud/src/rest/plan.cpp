@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "rest/json_shape.hpp"
+
 namespace nerith::rest {
 
 namespace {
@@ -24,8 +26,8 @@ api_error no_column(const std::string& table, const std::string& column) {
 }
 
 api_error no_write_column(const std::string& table, const std::string& column) {
-  return err("PGRST204", "Could not find the '" + column + "' column of '" + table +
-                             "' in the schema cache");
+  return err("PGRST204",
+             "Could not find the '" + column + "' column of '" + table + "' in the schema cache");
 }
 
 /// Output keys chosen by the caller (aliases, JSON path keys) are the one piece of request text
@@ -53,9 +55,12 @@ common::result<std::string, api_error> resolve_cast(const catalogue& cat, const 
     suffix = "[]";
   }
   static const std::pair<const char*, const char*> aliases[] = {
-      {"int", "int4"},     {"integer", "int4"},  {"smallint", "int2"}, {"bigint", "int8"},
-      {"boolean", "bool"}, {"real", "float4"},   {"float", "float8"},  {"double", "float8"},
-      {"decimal", "numeric"}, {"timestamptz", "timestamptz"}, {"varchar", "varchar"}};
+      {"int", "int4"},        {"integer", "int4"},
+      {"smallint", "int2"},   {"bigint", "int8"},
+      {"boolean", "bool"},    {"real", "float4"},
+      {"float", "float8"},    {"double", "float8"},
+      {"decimal", "numeric"}, {"timestamptz", "timestamptz"},
+      {"varchar", "varchar"}};
   for (const auto& [from, to] : aliases) {
     if (base == from) base = to;
   }
@@ -65,7 +70,9 @@ common::result<std::string, api_error> resolve_cast(const catalogue& cat, const 
   return base + suffix;
 }
 
-std::string default_output_name(const field& f) { return f.path.empty() ? f.name : f.path.back().key; }
+std::string default_output_name(const field& f) {
+  return f.path.empty() ? f.name : f.path.back().key;
+}
 
 // ---- relationships ----------------------------------------------------------------------
 
@@ -85,19 +92,21 @@ std::string join_list(const std::vector<std::string>& v) {
   return out;
 }
 
-common::result<candidate, api_error> find_relationship(const catalogue& cat, const table_info& parent,
+common::result<candidate, api_error> find_relationship(const catalogue& cat,
+                                                       const table_info& parent,
                                                        const select_item& item) {
   std::vector<candidate> found;
   std::vector<bool> child_holds;
   const std::string& want = item.relation;
   for (const foreign_key& fk : cat.foreign_keys()) {
     // Parent holds the key: a to-one link to the referenced row.
-    if (fk.table == parent.name &&
-        (fk.ref_table == want || fk.name == want || (fk.columns.size() == 1 && fk.columns[0] == want))) {
+    if (fk.table == parent.name && (fk.ref_table == want || fk.name == want ||
+                                    (fk.columns.size() == 1 && fk.columns[0] == want))) {
       const table_info* child = cat.table(fk.ref_table);
       if (child == nullptr) continue;
       relationship rel{&fk, true, {}};
-      for (std::size_t i = 0; i < fk.columns.size(); ++i) rel.on.emplace_back(fk.columns[i], fk.ref_columns[i]);
+      for (std::size_t i = 0; i < fk.columns.size(); ++i)
+        rel.on.emplace_back(fk.columns[i], fk.ref_columns[i]);
       found.push_back({child, std::move(rel)});
       child_holds.push_back(false);
     }
@@ -106,7 +115,8 @@ common::result<candidate, api_error> find_relationship(const catalogue& cat, con
       const table_info* child = cat.table(fk.table);
       if (child == nullptr) continue;
       relationship rel{&fk, child->is_unique(fk.columns), {}};
-      for (std::size_t i = 0; i < fk.columns.size(); ++i) rel.on.emplace_back(fk.ref_columns[i], fk.columns[i]);
+      for (std::size_t i = 0; i < fk.columns.size(); ++i)
+        rel.on.emplace_back(fk.ref_columns[i], fk.columns[i]);
       // A self-reference was already listed in the other direction by its key name only.
       found.push_back({child, std::move(rel)});
       child_holds.push_back(true);
@@ -118,9 +128,10 @@ common::result<candidate, api_error> find_relationship(const catalogue& cat, con
     std::vector<bool> kept_holds;
     for (std::size_t i = 0; i < found.size(); ++i) {
       const foreign_key& fk = *found[i].rel.fk;
-      const bool match = fk.name == hint ||
-                         std::find(fk.columns.begin(), fk.columns.end(), hint) != fk.columns.end() ||
-                         std::find(fk.ref_columns.begin(), fk.ref_columns.end(), hint) != fk.ref_columns.end();
+      const bool match =
+          fk.name == hint ||
+          std::find(fk.columns.begin(), fk.columns.end(), hint) != fk.columns.end() ||
+          std::find(fk.ref_columns.begin(), fk.ref_columns.end(), hint) != fk.ref_columns.end();
       if (match) {
         kept.push_back(found[i]);
         kept_holds.push_back(child_holds[i]);
@@ -134,7 +145,8 @@ common::result<candidate, api_error> find_relationship(const catalogue& cat, con
                     "Could not find a relationship between '" + parent.name + "' and '" + want +
                         "' in the schema cache",
                     "Searched for a foreign key relationship between '" + parent.name + "' and '" +
-                        want + (item.hints.empty() ? "" : "' using the hint '" + item.hints.front()) +
+                        want +
+                        (item.hints.empty() ? "" : "' using the hint '" + item.hints.front()) +
                         "' in the schema 'public', but no matches were found.",
                     "Perhaps you meant '" + parent.name + "' instead of '" + want + "'."));
   }
@@ -143,10 +155,11 @@ common::result<candidate, api_error> find_relationship(const catalogue& cat, con
     std::vector<std::string> options;
     for (std::size_t i = 0; i < found.size(); ++i) {
       const foreign_key& fk = *found[i].rel.fk;
-      details.push_back({{"cardinality", cardinality_of(found[i], child_holds[i])},
-                         {"embedding", parent.name + " with " + found[i].child->name},
-                         {"relationship", fk.name + " using " + fk.table + "(" + join_list(fk.columns) +
-                                              ") and " + fk.ref_table + "(" + join_list(fk.ref_columns) + ")"}});
+      details.push_back(
+          {{"cardinality", cardinality_of(found[i], child_holds[i])},
+           {"embedding", parent.name + " with " + found[i].child->name},
+           {"relationship", fk.name + " using " + fk.table + "(" + join_list(fk.columns) +
+                                ") and " + fk.ref_table + "(" + join_list(fk.ref_columns) + ")"}});
       options.push_back("'" + want + "!" + fk.name + "'");
     }
     api_error e = err("PGRST201",
@@ -163,8 +176,8 @@ common::result<candidate, api_error> find_relationship(const catalogue& cat, con
 
 // ---- select tree ------------------------------------------------------------------------
 
-unit_result build_outputs(const catalogue& cat, plan_node& node, const std::vector<select_item>& items,
-                          int depth) {
+unit_result build_outputs(const catalogue& cat, plan_node& node,
+                          const std::vector<select_item>& items, int depth) {
   for (const select_item& item : items) {
     switch (item.what) {
       case select_item::kind::star: {
@@ -200,12 +213,13 @@ unit_result build_outputs(const catalogue& cat, plan_node& node, const std::vect
         if (!valid_output_name(child.name)) return fail(bad_name(child.name));
         child.shown = !item.children.empty();
         if (child.spread && !child.rel.to_one) {
-          return fail(err("PGRST119",
-                          "A spread operation on '" + child.name + "' is not possible",
+          return fail(err("PGRST119", "A spread operation on '" + child.name + "' is not possible",
                           "'" + node.table->name + "' and '" + child.table->name +
                               "' do not form a many-to-one or one-to-one relationship"));
         }
-        if (depth + 1 > 16) return fail(err("PGRST100", "failed to parse select parameter", "embedding is nested too deeply"));
+        if (depth + 1 > 16)
+          return fail(err("PGRST100", "failed to parse select parameter",
+                          "embedding is nested too deeply"));
         auto built = build_outputs(cat, child, item.children, depth + 1);
         if (!built) return fail(built.error());
         plan_output out;
@@ -236,9 +250,8 @@ plan_node* find_node(plan_node& root, const embed_path& path) {
 
 api_error not_embedded(const embed_path& path) {
   const std::string& name = path.back();
-  return err("PGRST108",
-             "'" + name + "' is not an embedded resource in this request",
-             "", "Verify that '" + name + "' is included in the 'select' query parameter.");
+  return err("PGRST108", "'" + name + "' is not an embedded resource in this request", "",
+             "Verify that '" + name + "' is included in the 'select' query parameter.");
 }
 
 int child_named(const plan_node& node, const std::string& name) {
@@ -290,8 +303,7 @@ unit_result resolve_orders(plan_node& node, const std::vector<order_term>& terms
       if (o.child < 0) return fail(not_embedded({t.relation}));
       const plan_node& c = node.children[static_cast<std::size_t>(o.child)];
       if (!c.rel.to_one) {
-        return fail(err("PGRST118",
-                        "A related order on '" + c.name + "' is not possible",
+        return fail(err("PGRST118", "A related order on '" + c.name + "' is not possible",
                         "'" + node.table->name + "' and '" + c.table->name +
                             "' do not form a many-to-one or one-to-one relationship"));
       }
@@ -308,7 +320,8 @@ unit_result resolve_orders(plan_node& node, const std::vector<order_term>& terms
 unit_result attach_scoped(plan_node& root, const api_request& req, bool root_only) {
   for (const scoped_logic& f : req.filters) {
     if (root_only && !f.path.empty()) {
-      return fail(err("PGRST100", "failed to parse filter", "filters on embedded resources cannot limit a write"));
+      return fail(err("PGRST100", "failed to parse filter",
+                      "filters on embedded resources cannot limit a write"));
     }
     plan_node* node = find_node(root, f.path);
     if (node == nullptr) return fail(not_embedded(f.path));
@@ -338,22 +351,21 @@ api_error bad_body(std::string details = {}) {
 }
 
 /// Columns named by `columns=` or by the body's keys, each checked against the table.
-unit_result pick_write_columns(const table_info& table, const api_request& req, const json& body,
-                               write_spec& out) {
+unit_result pick_write_columns(const table_info& table, const api_request& req,
+                               const json_shape& body, write_spec& out) {
   std::vector<std::string> names;
   if (req.columns) {
     names = *req.columns;
-  } else if (body.is_object()) {
-    for (const auto& [k, v] : body.items()) names.push_back(k);
-  } else if (body.is_array() && !body.empty()) {
+  } else if (body.what == json_shape::kind::object) {
+    names = body.keys.front();
+  } else if (body.what == json_shape::kind::array && !body.keys.empty()) {
     // Without `columns=`, every object must carry the same keys, or some rows would silently
     // get NULL where the writer expected a default.
-    std::set<std::string> first;
-    for (const auto& [k, v] : body.front().items()) first.insert(k);
-    for (const json& row : body) {
-      std::set<std::string> keys;
-      for (const auto& [k, v] : row.items()) keys.insert(k);
-      if (keys != first) return fail(err("PGRST102", "All object keys must match"));
+    const std::set<std::string> first(body.keys.front().begin(), body.keys.front().end());
+    for (const auto& row : body.keys) {
+      if (std::set<std::string>(row.begin(), row.end()) != first) {
+        return fail(err("PGRST102", "All object keys must match"));
+      }
     }
     names.assign(first.begin(), first.end());
   }
@@ -368,19 +380,17 @@ unit_result pick_write_columns(const table_info& table, const api_request& req, 
 }
 
 unit_result plan_insert(plan& p, const api_request& req, const std::string& body_text) {
-  json body = json::parse(body_text, nullptr, false);
-  if (body.is_discarded() || !(body.is_object() || body.is_array())) return fail(bad_body());
-  if (body.is_array()) {
-    for (const json& row : body) {
-      if (!row.is_object()) return fail(bad_body("every element must be an object"));
-    }
+  const auto body = scan_json_shape(body_text);
+  if (!body || body->what == json_shape::kind::other) return fail(bad_body());
+  if (body->what == json_shape::kind::array && !body->all_objects) {
+    return fail(bad_body("every element must be an object"));
   }
   const table_info& table = *p.root.table;
-  auto cols = pick_write_columns(table, req, body, p.write);
+  auto cols = pick_write_columns(table, req, *body, p.write);
   if (!cols) return fail(cols.error());
-  p.write.empty = body.is_array() && body.empty();
+  p.write.empty = body->what == json_shape::kind::array && body->keys.empty();
   // One shape for the SQL: always an array of row objects.
-  p.write.rows_json = body.is_array() ? body_text : "[" + body_text + "]";
+  p.write.rows_json = body->what == json_shape::kind::array ? body_text : "[" + body_text + "]";
   if (req.on_conflict || p.prefs.resolution != resolution_pref::none) {
     std::vector<std::string> names = req.on_conflict ? *req.on_conflict : table.primary_key;
     for (const std::string& n : names) {
@@ -397,8 +407,9 @@ unit_result plan_insert(plan& p, const api_request& req, const std::string& body
       std::vector<std::string> key;
       for (const column_info* c : p.write.conflict) key.push_back(c->name);
       if (!table.is_unique(key) && !table.is_view) {
-        return fail(err("42P10",
-                        "there is no unique or exclusion constraint matching the ON CONFLICT specification"));
+        return fail(err(
+            "42P10",
+            "there is no unique or exclusion constraint matching the ON CONFLICT specification"));
       }
     }
   }
@@ -406,9 +417,9 @@ unit_result plan_insert(plan& p, const api_request& req, const std::string& body
 }
 
 unit_result plan_update(plan& p, const api_request& req, const std::string& body_text) {
-  json body = json::parse(body_text, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return fail(bad_body());
-  auto cols = pick_write_columns(*p.root.table, req, body, p.write);
+  const auto body = scan_json_shape(body_text);
+  if (!body || body->what != json_shape::kind::object) return fail(bad_body());
+  auto cols = pick_write_columns(*p.root.table, req, *body, p.write);
   if (!cols) return fail(cols.error());
   p.write.empty = p.write.columns.empty();
   p.write.rows_json = body_text;
@@ -417,9 +428,12 @@ unit_result plan_update(plan& p, const api_request& req, const std::string& body
 
 // ---- functions --------------------------------------------------------------------------
 
-bool is_json_type(const std::string& t) { return t == "json" || t == "jsonb"; }
+bool is_json_type(const std::string& t) {
+  return t == "json" || t == "jsonb";
+}
 
-common::result<const function_info*, api_error> pick_function(const catalogue& cat, const std::string& name,
+common::result<const function_info*, api_error> pick_function(const catalogue& cat,
+                                                              const std::string& name,
                                                               const std::vector<std::string>& keys,
                                                               bool body_call, bool& whole_body) {
   const auto overloads = cat.functions(name);
@@ -427,7 +441,8 @@ common::result<const function_info*, api_error> pick_function(const catalogue& c
   for (const function_info* fn : overloads) {
     bool ok = true;
     for (const std::string& k : keys) {
-      ok = ok && std::any_of(fn->args.begin(), fn->args.end(), [&](const function_arg& a) { return a.name == k; });
+      ok = ok && std::any_of(fn->args.begin(), fn->args.end(),
+                             [&](const function_arg& a) { return a.name == k; });
     }
     for (const function_arg& a : fn->args) {
       ok = ok && (a.has_default || std::find(keys.begin(), keys.end(), a.name) != keys.end());
@@ -446,21 +461,27 @@ common::result<const function_info*, api_error> pick_function(const catalogue& c
   std::sort(sorted.begin(), sorted.end());
   const std::string list = join_list(sorted);
   if (matches.empty()) {
-    return fail(err("PGRST202",
-                    "Could not find the function public." + name + "(" + list + ") in the schema cache",
-                    "Searched for the function public." + name +
-                        (sorted.empty() ? " without parameters" : " with parameters " + list) +
-                        " or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache."));
+    return fail(
+        err("PGRST202",
+            "Could not find the function public." + name + "(" + list + ") in the schema cache",
+            "Searched for the function public." + name +
+                (sorted.empty() ? " without parameters" : " with parameters " + list) +
+                " or with a single unnamed json/jsonb parameter, but no matches were found in the "
+                "schema cache."));
   }
   if (matches.size() > 1) {
-    return fail(err("PGRST203",
-                    "Could not choose the best candidate function between: public." + name + "(" + list + ")",
-                    "", "Try renaming the parameters or the function itself in the database so function overloading can be resolved"));
+    return fail(err(
+        "PGRST203",
+        "Could not choose the best candidate function between: public." + name + "(" + list + ")",
+        "",
+        "Try renaming the parameters or the function itself in the database so function "
+        "overloading can be resolved"));
   }
   return matches.front();
 }
 
-unit_result plan_call(const catalogue& cat, plan& p, api_request& req, const std::string& body_text) {
+unit_result plan_call(const catalogue& cat, plan& p, api_request& req,
+                      const std::string& body_text) {
   json args = json::object();
   std::vector<std::string> keys;
   const bool body_call = !req.read_only;
@@ -480,7 +501,9 @@ unit_result plan_call(const catalogue& cat, plan& p, api_request& req, const std
     }
     for (auto& [k, v] : req.open_params) {
       if (arg_names.contains(k)) {
-        if (args.contains(k)) return fail(err("PGRST100", "failed to parse arguments", "argument '" + k + "' given twice"));
+        if (args.contains(k))
+          return fail(
+              err("PGRST100", "failed to parse arguments", "argument '" + k + "' given twice"));
         args[k] = v;
         keys.push_back(k);
       } else {
@@ -527,8 +550,8 @@ api_error from_parse(const parse_error& e) {
   return api_error{e.code, e.message, e.details, e.hint, false};
 }
 
-common::result<plan, api_error> make_plan(const catalogue& cat, api_request req, const std::string& body,
-                                          const plan_options& opt) {
+common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
+                                          const std::string& body, const plan_options& opt) {
   plan p;
   p.what = req.what;
   p.head = req.head;
@@ -547,9 +570,11 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
         if (pg.offset) p.root.offset = pg.offset;
       }
       // Scalar results take no select list, filters or ordering.
-      if (!req.filters.empty() || !req.orders.empty() || (req.select_given && !req.select.empty())) {
-        return fail(err("PGRST100", "failed to parse filter",
-                        "the result of " + req.target + " has no columns to select, filter or order"));
+      if (!req.filters.empty() || !req.orders.empty() ||
+          (req.select_given && !req.select.empty())) {
+        return fail(
+            err("PGRST100", "failed to parse filter",
+                "the result of " + req.target + " has no columns to select, filter or order"));
       }
       return p;
     }
@@ -557,13 +582,15 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
     p.root.table = cat.table(req.target);
     if (p.root.table == nullptr) {
       const std::string near = cat.near_table(req.target);
-      return fail(err("PGRST205", "Could not find the table 'public." + req.target + "' in the schema cache",
+      return fail(err("PGRST205",
+                      "Could not find the table 'public." + req.target + "' in the schema cache",
                       "", near.empty() ? "" : "Perhaps you meant the table 'public." + near + "'"));
     }
   }
 
   if (!req.select_given) {
-    req.select.push_back(select_item{select_item::kind::star, {}, {}, {}, {}, {}, join_kind::left, false, {}});
+    req.select.push_back(
+        select_item{select_item::kind::star, {}, {}, {}, {}, {}, join_kind::left, false, {}});
   }
   auto outputs = build_outputs(cat, p.root, req.select, 0);
   if (!outputs) return fail(outputs.error());
@@ -572,13 +599,15 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
     auto r = plan_insert(p, req, body);
     if (!r) return fail(r.error());
     if (p.prefs.ret == return_pref::headers_only) {
-      for (const std::string& k : p.root.table->primary_key) p.write.returned_key.push_back(p.root.table->column(k));
+      for (const std::string& k : p.root.table->primary_key)
+        p.write.returned_key.push_back(p.root.table->column(k));
     }
   } else if (req.what == action::update) {
     auto r = plan_update(p, req, body);
     if (!r) return fail(r.error());
   }
-  const bool write = req.what == action::insert || req.what == action::update || req.what == action::remove;
+  const bool write =
+      req.what == action::insert || req.what == action::update || req.what == action::remove;
   auto scoped = attach_scoped(p.root, req, false);
   if (!scoped) return fail(scoped.error());
   if ((req.what == action::update || req.what == action::remove) && p.root.filters.empty()) {
@@ -598,7 +627,8 @@ common::result<plan, api_error> make_plan(const catalogue& cat, api_request req,
         const plan_logic* l = stack.back();
         stack.pop_back();
         if (l->what == logic_node::kind::leaf && l->leaf.child >= 0) {
-          return fail(err("PGRST100", "failed to parse filter", "a write cannot be filtered by an embedded resource"));
+          return fail(err("PGRST100", "failed to parse filter",
+                          "a write cannot be filtered by an embedded resource"));
         }
         for (const plan_logic& c : l->children) stack.push_back(&c);
       }
