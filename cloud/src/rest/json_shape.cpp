@@ -1,5 +1,6 @@
 #include "rest/json_shape.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -141,6 +142,18 @@ class scanner {
     return m_i > start;
   }
 
+  // True when none of the eight bytes at `p` needs a second look inside a string.
+  static bool plain_word(const char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below_space = (v - ones * 0x20) & ~v & highs;
+    return ((v & highs) | below_space | has_zero(v ^ (ones * '"')) | has_zero(v ^ (ones * '\\'))) ==
+           0;
+  }
+
   static bool hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   }
@@ -185,7 +198,9 @@ class scanner {
     ++m_i;  // '"'
     bool escaped = false;
     while (true) {
-      // Plain ASCII runs are the common case: skip them without looking at each rule.
+      // Plain ASCII runs are the common case: skip them eight bytes at a time, stopping at
+      // the word holding a quote, a backslash, a control character or a non-ASCII byte.
+      while (m_i + 8 <= m_s.size() && plain_word(m_s.data() + m_i)) m_i += 8;
       while (m_i < m_s.size()) {
         const auto c = static_cast<unsigned char>(m_s[m_i]);
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;

@@ -98,6 +98,23 @@ TEST(json_shape, reports_the_rows_and_their_decoded_keys) {
   EXPECT_EQ(scan_json_shape(R"("text")")->what, json_shape::kind::other);
 }
 
+// Long plain runs are skipped a word at a time: a byte that matters must be seen at every
+// offset inside such a run.
+TEST(json_shape, sees_a_special_byte_wherever_it_falls_in_a_long_run) {
+  const std::vector<std::string> specials = {"\"",   "\\",       "\\n",  "\n",   "\x01",
+                                             "\x1f", "\xc3\xb1", "\xff", "\x7f", " "};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text = std::string(24, 'w');
+      text.insert(at, special);
+      const std::string body = "{\"content\":\"" + text + "\"}";
+      const bool reference = !nlohmann::json::parse(body, nullptr, false).is_discarded();
+      EXPECT_EQ(scan_json_shape(body).has_value(), reference)
+          << "byte " << int(special[0]) << " at " << at;
+    }
+  }
+}
+
 TEST(json_shape, a_long_chapter_and_a_deep_nest) {
   const std::string chapter = R"({"content":")" + std::string(200'000, 'w') + R"("})";
   ASSERT_TRUE(scan_json_shape(chapter).has_value());
