@@ -82,15 +82,16 @@ shaped shape_write(const plan& p, const outcome& o, bool anonymous) {
   shaped s;
   common::http_response& r = s.response;
   if (p.prefs.strict && p.prefs.max_affected && o.rows > *p.prefs.max_affected) {
-    return fail_with(api_error{"PGRST124", "Query result exceeds max-affected preference constraint",
-                               "The query affects " + std::to_string(o.rows) + " rows", "", false},
-                     anonymous);
+    return fail_with(
+        api_error{"PGRST124", "Query result exceeds max-affected preference constraint",
+                  "The query affects " + std::to_string(o.rows) + " rows", "", false},
+        anonymous);
   }
   if (p.want_object && o.rows != 1) return fail_with(not_single(o.rows), anonymous);
   const bool insert = p.what == action::insert;
   const std::optional<long> total = p.prefs.count ? std::optional<long>(o.rows) : std::nullopt;
-  r.headers.emplace_back("Content-Range", insert ? "*/" + total_text(total)
-                                                 : content_range(0, o.rows, total));
+  r.headers.emplace_back("Content-Range",
+                         insert ? "*/" + total_text(total) : content_range(0, o.rows, total));
   add_applied(r, p.prefs);
   switch (p.prefs.ret) {
     case return_pref::representation:
@@ -147,11 +148,21 @@ std::string unwrap_single(const std::string& a) {
   return inner.substr(first, last - first + 1);
 }
 
+std::optional<bool> commit_in_advance(const plan& p) {
+  // Mirrors the refusals of shape_write: each one depends on the outcome.
+  if (p.what == action::read || p.what == action::call) return std::nullopt;
+  if (p.want_object || (p.prefs.strict && p.prefs.max_affected)) return std::nullopt;
+  return !p.prefs.rollback;
+}
+
 shaped shape_response(const plan& p, const outcome& o, bool anonymous) {
   switch (p.what) {
-    case action::read: return shape_read(p, o, anonymous);
-    case action::call: return shape_call(p, o, anonymous);
-    default: return shape_write(p, o, anonymous);
+    case action::read:
+      return shape_read(p, o, anonymous);
+    case action::call:
+      return shape_call(p, o, anonymous);
+    default:
+      return shape_write(p, o, anonymous);
   }
 }
 

@@ -24,6 +24,12 @@ struct shaped {
 
 shaped shape_response(const plan& p, const outcome& o, bool anonymous);
 
+/// For a write whose answer cannot turn into an error whatever the statement returns (no
+/// single object asked for, no strict row limit), whether it will be kept: known before the
+/// statement runs, so its COMMIT (or ROLLBACK) can go in the same round trip. nullopt when
+/// only the outcome can tell.
+std::optional<bool> commit_in_advance(const plan& p);
+
 /// `[x]` -> `x`; the body of a single-object answer.
 std::string unwrap_single(const std::string& array_json);
 

@@ -107,5 +107,52 @@ TEST(unwrapping, takes_the_one_element_out_of_an_array) {
   EXPECT_EQ(unwrap_single("[]"), "null");
 }
 
+// A write whose COMMIT is sent with its statement must be one whose answer keeps it whatever
+// the statement returns: for every plan the early answer covers, every outcome agrees.
+TEST(write_answers, a_commit_known_in_advance_is_the_one_the_answer_gives) {
+  int settled = 0;
+  table_info table;
+  table.name = "notes";
+  for (action what : {action::insert, action::update, action::remove, action::read}) {
+    for (bool object : {false, true}) {
+      for (bool rollback : {false, true}) {
+        for (bool strict : {false, true}) {
+          for (std::optional<long> max_affected : {std::optional<long>{}, std::optional<long>{1}}) {
+            for (return_pref ret :
+                 {return_pref::minimal, return_pref::representation, return_pref::headers_only}) {
+              plan p;
+              p.what = what;
+              p.root.table = &table;
+              p.want_object = object;
+              p.prefs.rollback = rollback;
+              p.prefs.strict = strict;
+              p.prefs.max_affected = max_affected;
+              p.prefs.ret = ret;
+              const auto early = commit_in_advance(p);
+              if (what == action::read) {
+                EXPECT_FALSE(early.has_value());
+                continue;
+              }
+              if (!early) continue;
+              ++settled;
+              for (long rows : {0L, 1L, 2L, 5L}) {
+                const shaped s = shape_response(
+                    p, outcome{std::nullopt, rows, std::string("[{\"id\":1}]")}, false);
+                EXPECT_EQ(s.commit, *early)
+                    << "rows " << rows << " object " << object << " strict " << strict;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(settled, 0);
+  plan single;
+  single.what = action::update;
+  single.want_object = true;
+  EXPECT_FALSE(commit_in_advance(single).has_value());
+}
+
 }  // namespace
 }  // namespace nerith::rest

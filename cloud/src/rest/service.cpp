@@ -141,6 +141,7 @@ void service::handle(const common::http_request& req, const common::auth_context
     if (!lease) return job->done(error_response(from_pg(lease.error()), job->anonymous));
     run_in_transaction(
         std::move(lease).value(), m_statements, job->settings, job->st, job->p->read_only,
+        commit_in_advance(*job->p),
         [job](const outcome& o) {
           try {
             job->answer = shape_response(*job->p, o, job->anonymous);

@@ -113,6 +113,7 @@ struct transaction_run {
   std::array<db::param, 5> settings;
   const statement* st = nullptr;
   bool read_only = false;
+  bool ended = false;  // the pipeline carried its own COMMIT or ROLLBACK
   std::function<bool(const outcome&)> decide;
   transaction_done done;
   std::vector<std::string> prepared;  // statement texts this pipeline prepares
@@ -161,7 +162,8 @@ void finish(const std::shared_ptr<transaction_run>& run, bool keep) {
 
 void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& cache,
                         const request_settings& s, const statement& st, bool read_only,
-                        std::function<bool(const outcome&)> decide, transaction_done done) {
+                        std::optional<bool> settled, std::function<bool(const outcome&)> decide,
+                        transaction_done done) {
   auto run = std::make_shared<transaction_run>();
   run->conn = std::move(conn);
   run->cache = &cache;
@@ -177,6 +179,11 @@ void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& c
   queue(qs, cache, c, read_only ? k_read_settings : k_settings, run->settings);
   queue(qs, cache, c, st.text, st.params);
   const std::size_t main_index = qs.size() - 1;
+  // A write whose fate does not hang on its outcome ends in the same round trip.
+  if (!read_only && settled) {
+    queue(qs, cache, c, *settled ? k_commit : k_rollback, {});
+    run->ended = true;
+  }
   std::vector<std::size_t> prepares;  // indexes of the steps that prepare a statement
   for (std::size_t i = 0; i < qs.size(); ++i) {
     if (qs[i].what == db::pipeline_step::kind::prepare) prepares.push_back(i);
@@ -197,7 +204,7 @@ void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& c
         if (!answer) return fail(run, answer.error());
         if (answer->error) return fail(run, *answer->error);
         const bool keep = run->decide(outcome_of(answer->results[main_index].get(), run->st->bare));
-        if (run->read_only) return end_with(run, common::unit{});
+        if (run->read_only || run->ended) return end_with(run, common::unit{});
         finish(run, keep);
       });
 }

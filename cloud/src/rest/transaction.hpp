@@ -55,10 +55,13 @@ using transaction_done = std::function<void(common::result<common::unit, db::pg_
 
 /// Runs `st` on the loop's connection and hands its outcome to `decide`, which answers
 /// whether to commit; then calls `done`, with the database error when the statement (or the
-/// commit) failed. `settings` and `st` must live until `done` runs; `done` never runs inside
-/// this call. The connection is given back before `done` runs.
+/// commit) failed. A write whose commit is `settled` beforehand sends its COMMIT (or
+/// ROLLBACK) with the statement; `decide` then only shapes the answer. `settings` and `st`
+/// must live until `done` runs; `done` never runs inside this call. The connection is given
+/// back before `done` runs.
 void run_in_transaction(std::shared_ptr<db::loop_lease> conn, statement_cache& cache,
                         const request_settings& settings, const statement& st, bool read_only,
-                        std::function<bool(const outcome&)> decide, transaction_done done);
+                        std::optional<bool> settled, std::function<bool(const outcome&)> decide,
+                        transaction_done done);
 
 }  // namespace nerith::rest
