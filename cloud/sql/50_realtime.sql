@@ -91,105 +91,102 @@ end
 $$;
 revoke all on function realtime.nerith_watch(text, text) from public;
 
--- For one changed row and a list of subscribers (role + JWT claims each), tells which of them
--- may SELECT that row under the table's policies. For a delete the old row is put back first,
--- with triggers and foreign keys off; the caller runs this in a transaction it rolls back, so
--- the row never really returns. Each check runs in its own subtransaction: a policy that fails
--- for one subscriber hides the row from that subscriber only.
-create or replace function realtime.nerith_visible(p_schema text, p_table text, p_deleted boolean,
-                                                   p_row jsonb, p_roles text[], p_claims text[])
-returns boolean[]
-language plpgsql as $$
-declare
-  rel regclass := format('%I.%I', p_schema, p_table)::regclass;
-  pk_cols text[];
-  cond text;
-  cols text;
-  seen boolean;
-  pk_only jsonb;
-  answer boolean[] := '{}';
-  n int := coalesce(array_length(p_roles, 1), 0);
-begin
-  select array_agg(a.attname::text order by a.attnum) into pk_cols
-    from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any (i.indkey)
-   where i.indrelid = rel and i.indisprimary;
-  if pk_cols is null then
-    -- Without a key there is no way to name the row: nobody gets it.
-    return array_fill(false, array[n]);
-  end if;
-  -- Key columns are never null, so plain equality names the row, and unlike IS NOT DISTINCT
-  -- FROM it lets each check find it through the key's index instead of scanning the table.
-  select string_agg(format('t.%1$I = r.%1$I', c), ' and ') into cond
-    from unnest(pk_cols) c;
-  -- Each caller's check looks the row up by its key alone; reading the whole changed row
-  -- (a long chapter) once per caller would cost more than the checks themselves.
-  select jsonb_object_agg(c, p_row -> c) into pk_only from unnest(pk_cols) c;
-  if p_deleted then
-    select string_agg(quote_ident(attname), ', ' order by attnum) into cols
-      from pg_attribute where attrelid = rel and attnum > 0 and not attisdropped and attgenerated = '';
-    perform set_config('session_replication_role', 'replica', true);
-    begin
-      execute format('insert into %s (%s) overriding system value select %s from jsonb_populate_record(null::%s, $1)',
-                     rel, cols, cols, rel) using p_row;
-    exception when others then
-      null;  -- a row with that key exists again; it stands in for the old one
-    end;
-    perform set_config('session_replication_role', 'origin', true);
-  end if;
-  for i in 1 .. n loop
-    begin
-      perform set_config('role', p_roles[i], true);
-      perform set_config('request.jwt.claims', p_claims[i], true);
-      perform set_config('request.jwt.claim.role', p_roles[i], true);
-      perform set_config('request.jwt.claim.sub', coalesce(p_claims[i]::jsonb ->> 'sub', ''), true);
-      execute format('select exists (select 1 from %s t, jsonb_populate_record(null::%s, $1) r where %s)',
-                     rel, rel, cond) into seen using pk_only;
-      perform set_config('role', 'none', true);
-    exception when others then
-      seen := false;
-    end;
-    answer := answer || coalesce(seen, false);
-  end loop;
-  return answer;
-end
-$$;
-revoke all on function realtime.nerith_visible(text, text, boolean, jsonb, text[], text[]) from public;
+-- Earlier shapes of the visibility check, replaced by the functions below.
+drop function if exists realtime.nerith_visible(text, text, boolean, jsonb, text[], text[]);
+drop function if exists realtime.nerith_visible_rows(text, text, jsonb, text[], text[]);
 
--- The same check for several inserted or updated rows of one table at once: for each caller, a
--- text of 't' and 'f', one letter per row in the order given. A backlog of changes then costs one
--- check per caller, not one per caller and row. Run inside a transaction the caller rolls back.
-create or replace function realtime.nerith_visible_rows(p_schema text, p_table text, p_rows jsonb,
-                                                        p_roles text[], p_claims text[])
+-- Which callers may SELECT which rows of one table? `p_keys` names the rows by their primary
+-- keys, in order; the answer holds, per caller (a role and its JWT claims), one 't' or 'f' per
+-- row.
+--
+-- When every subscriber is a different writer, one change means one check per subscriber, so
+-- the cost of a single check decides the delay. Planning the lookup anew for each caller cost
+-- far more than running it; it is now prepared once per connection, named after its own text
+-- (a renamed or re-keyed table gets a fresh statement), and every caller runs that one plan
+-- under its own claims. PostgreSQL re-plans a prepared statement by itself when the table or
+-- its policies change or the current role differs from the one it was planned for, so a reused
+-- plan never applies another role's policies; claims are read when the plan runs. Each check
+-- still runs in its own subtransaction: a policy that fails for one caller hides the rows from
+-- that caller only. Run inside a transaction the caller rolls back.
+create or replace function realtime.nerith_judge(p_rel regclass, p_keys jsonb, p_roles text[],
+                                                 p_claims text[])
 returns text[]
 language plpgsql as $$
 declare
-  rel regclass := format('%I.%I', p_schema, p_table)::regclass;
   pk_cols text[];
-  cond text;
-  keys jsonb;
+  pk_types text[];
+  target text;
+  lookup text;
+  lookup_name text;
+  key_values text[];
+  run_lookup text;
   seen text;
   answer text[] := '{}';
   n int := coalesce(array_length(p_roles, 1), 0);
-  m int := jsonb_array_length(p_rows);
+  m int := jsonb_array_length(p_keys);
+  nobody text[] := array_fill(repeat('f', m), array[n]);
 begin
-  select array_agg(a.attname::text order by a.attnum) into pk_cols
-    from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any (i.indkey)
-   where i.indrelid = rel and i.indisprimary;
+  select array_agg(a.attname::text order by a.attnum),
+         array_agg(pg_catalog.format_type(a.atttypid, a.atttypmod) order by a.attnum)
+    into pk_cols, pk_types
+    from pg_catalog.pg_index i
+    join pg_catalog.pg_attribute a on a.attrelid = i.indrelid and a.attnum = any (i.indkey)
+   where i.indrelid = p_rel and i.indisprimary;
   if pk_cols is null or m = 0 then
-    return array_fill(repeat('f', m), array[n]);
+    -- Without a key there is no way to name the row: nobody gets it.
+    return nobody;
   end if;
-  select string_agg(format('t.%1$I = r.%1$I', c), ' and ') into cond from unnest(pk_cols) c;
-  select jsonb_agg((select jsonb_object_agg(c, e.v -> c) from unnest(pk_cols) c) order by e.n)
-    into keys from jsonb_array_elements(p_rows) with ordinality e(v, n);
+  -- Fully qualified: a prepared statement is parsed again under whatever search_path is
+  -- current when it is re-planned, and its name must stand for one meaning only.
+  select format('%I.%I', n.nspname, c.relname) into target
+    from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace
+   where c.oid = p_rel;
+  -- Key columns are never null, so plain equality names the row, and unlike IS NOT DISTINCT
+  -- FROM it lets each check find it through the key's index instead of scanning the table.
+  if m = 1 then
+    -- One row, the usual case: its key values as parameters of their own types make the
+    -- smallest plan. They travel as their canonical text, which each type reads back exactly.
+    select format('(%s) as select case when exists (select 1 from %s t where %s) '
+                  'then ''t'' else ''f'' end',
+                  string_agg(ty, ', ' order by o), target,
+                  string_agg(format('t.%I = $%s', c, o), ' and ' order by o))
+      into lookup from unnest(pk_cols, pk_types) with ordinality k(c, ty, o);
+    execute format('select array[%s] from pg_catalog.jsonb_populate_record(null::%s, $1) r',
+                   (select string_agg(format('r.%I::text', c), ', ') from unnest(pk_cols) c),
+                   target)
+      into key_values using p_keys -> 0;
+  else
+    select format('(jsonb) as select pg_catalog.string_agg(case when exists '
+                  '(select 1 from %s t where %s) then ''t'' else ''f'' end, '''' order by k.n) '
+                  'from pg_catalog.jsonb_array_elements($1) with ordinality k(v, n), '
+                  'pg_catalog.jsonb_populate_record(null::%s, k.v) r',
+                  target, string_agg(format('t.%1$I = r.%1$I', c), ' and '), target)
+      into lookup from unnest(pk_cols) c;
+  end if;
+  lookup_name := 'nerith_rt_' || md5(lookup);
+  if not exists (select 1 from pg_catalog.pg_prepared_statements p where p.name = lookup_name) then
+    begin
+      execute format('prepare %I %s', lookup_name, lookup);
+    exception when others then
+      return nobody;  -- rows that cannot be looked up are shown to nobody
+    end;
+  end if;
+  if m = 1 then
+    select format('execute %I(%s)', lookup_name, string_agg(quote_nullable(v), ', ' order by o))
+      into run_lookup from unnest(key_values) with ordinality k(v, o);
+  else
+    run_lookup := format('execute %I(%L)', lookup_name, p_keys);
+  end if;
+  -- How much the lookup costs does not depend on whose claims it runs under: one generic plan
+  -- serves every caller instead of a custom plan made for each.
+  perform set_config('plan_cache_mode', 'force_generic_plan', true);
   for i in 1 .. n loop
     begin
       perform set_config('role', p_roles[i], true);
-      perform set_config('request.jwt.claims', p_claims[i], true);
-      perform set_config('request.jwt.claim.role', p_roles[i], true);
-      perform set_config('request.jwt.claim.sub', coalesce(p_claims[i]::jsonb ->> 'sub', ''), true);
-      execute format('select string_agg(case when exists (select 1 from %s t where %s) then ''t'' else ''f'' end, '''' order by k.n) '
-                     'from jsonb_array_elements($1) with ordinality k(v, n), jsonb_populate_record(null::%s, k.v) r',
-                     rel, cond, rel) into seen using keys;
+      perform set_config('request.jwt.claims', p_claims[i], true),
+              set_config('request.jwt.claim.role', p_roles[i], true),
+              set_config('request.jwt.claim.sub', coalesce(p_claims[i]::jsonb ->> 'sub', ''), true);
+      execute run_lookup into seen;
       perform set_config('role', 'none', true);
     exception when others then
       seen := null;
@@ -199,7 +196,58 @@ begin
   return answer;
 end
 $$;
-revoke all on function realtime.nerith_visible_rows(text, text, jsonb, text[], text[]) from public;
+revoke all on function realtime.nerith_judge(regclass, jsonb, text[], text[]) from public;
+
+-- The check for a run of changes to one table: several inserted or updated rows, or a single
+-- deleted one. A backlog of changes then costs one check per caller, not one per caller and
+-- row. For a delete the old row is put back first, with triggers and foreign keys off. All of
+-- it is undone before the answer returns, the put-back row and anything a policy may have
+-- written included, so the call needs no transaction of its own around it.
+create or replace function realtime.nerith_visible_rows(p_schema text, p_table text,
+                                                        p_deleted boolean, p_rows jsonb,
+                                                        p_roles text[], p_claims text[])
+returns text[]
+language plpgsql as $$
+declare
+  rel regclass := format('%I.%I', p_schema, p_table)::regclass;
+  cols text;
+  keys jsonb;
+  answer text[];
+begin
+  begin
+    if p_deleted then
+      select string_agg(quote_ident(attname), ', ' order by attnum) into cols
+        from pg_catalog.pg_attribute
+       where attrelid = rel and attnum > 0 and not attisdropped and attgenerated = '';
+      perform set_config('session_replication_role', 'replica', true);
+      begin
+        execute format('insert into %s (%s) overriding system value '
+                       'select %s from pg_catalog.jsonb_populate_record(null::%s, $1)',
+                       rel, cols, cols, rel) using p_rows -> 0;
+      exception when others then
+        null;  -- a row with that key exists again; it stands in for the old one
+      end;
+      perform set_config('session_replication_role', 'origin', true);
+    end if;
+    -- Each caller's check looks the rows up by their keys alone; reading whole changed rows (a
+    -- long chapter) once per caller would cost more than the checks themselves.
+    select coalesce(jsonb_agg((select jsonb_object_agg(a.attname, e.v -> a.attname::text)
+                                 from pg_catalog.pg_index i
+                                 join pg_catalog.pg_attribute a
+                                   on a.attrelid = i.indrelid and a.attnum = any (i.indkey)
+                                where i.indrelid = rel and i.indisprimary)
+                              order by e.n), '[]')
+      into keys from jsonb_array_elements(p_rows) with ordinality e(v, n);
+    answer := realtime.nerith_judge(rel, keys, p_roles, p_claims);
+    -- Leaving the block through an error rolls back everything done inside it.
+    raise exception using errcode = 'NRT01';
+  exception when sqlstate 'NRT01' then
+    null;
+  end;
+  return answer;
+end
+$$;
+revoke all on function realtime.nerith_visible_rows(text, text, boolean, jsonb, text[], text[]) from public;
 
 -- Broadcast and presence messages of private channels: their policies decide who may join.
 create table if not exists realtime.messages (

@@ -2,11 +2,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "realtime/change_feed.hpp"
 
@@ -18,19 +21,19 @@ namespace {
 
 constexpr const char* k_watch_sql = "select realtime.nerith_watch($1, $2)";
 constexpr const char* k_can_join_sql = "select realtime.nerith_can_join($1, $2, $3)";
-constexpr const char* k_visible_sql =
-    "select realtime.nerith_visible($1, $2, $3::boolean, $4::jsonb, "
+constexpr const char* k_visible_rows_sql =
+    "select realtime.nerith_visible_rows($1, $2, $3::boolean, $4::jsonb, "
     "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n), "
     "array(select v from jsonb_array_elements_text($6::jsonb) with ordinality e(v, n) order by n))";
-constexpr const char* k_visible_rows_sql =
-    "select realtime.nerith_visible_rows($1, $2, $3::jsonb, "
-    "array(select v from jsonb_array_elements_text($4::jsonb) with ordinality e(v, n) order by n), "
-    "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n))";
 constexpr const char* k_columns_sql =
     "select coalesce(jsonb_agg(jsonb_build_object('name', a.attname, 'type', t.typname) "
     "order by a.attnum), '[]')::text from pg_attribute a join pg_type t on t.oid = a.atttypid "
     "where a.attrelid = format('%I.%I', $1::text, $2::text)::regclass and a.attnum > 0 "
     "and not a.attisdropped";
+
+// Below this many callers per part, splitting a visibility check over connections costs more
+// in hand-offs than it saves.
+constexpr std::size_t k_callers_per_part = 128;
 
 // Each open socket is a file descriptor, and many systems start processes with a soft limit of
 // 1024: raise it to the hard limit so a thousand idle clients do not starve everyone else.
@@ -253,20 +256,96 @@ void hub::broadcast(const subscription& from, const user_broadcast& b) {
   }
 }
 
-std::shared_ptr<const json> hub::columns_of(db::connection& c, const std::string& schema,
-                                            const std::string& table) {
+std::shared_ptr<const json> hub::columns_of(const std::string& schema, const std::string& table) {
   const std::string key = schema + "." + table;
   {
     std::lock_guard lock(m_columns_mutex);
     if (auto it = m_columns.find(key); it != m_columns.end()) return it->second;
   }
+  auto lease = m_pool.acquire();
+  if (!lease) return std::make_shared<const json>(json::array());
   const std::array<db::param, 2> p = {schema, table};
-  auto r = c.exec(k_columns_sql, p);
+  auto r = lease.value()->exec(k_columns_sql, p);
   if (!r || r->count() == 0) return std::make_shared<const json>(json::array());
   auto cols = std::make_shared<const json>(json::parse(r->value(0, 0)));
   std::lock_guard lock(m_columns_mutex);
   m_columns[key] = cols;
   return cols;
+}
+
+common::result<std::vector<std::string>, hub::check_error> hub::check_part(
+    const std::string& schema, const std::string& table, bool deleted, const std::string& rows,
+    const std::string& roles, const std::string& claims) {
+  auto lease = m_pool.acquire();
+  if (!lease) return common::fail(check_error{true, lease.error().message});
+  db::connection& conn = *lease.value();
+  const std::array<db::param, 6> p = {schema, table, deleted ? "true" : "false",
+                                      rows,   roles, claims};
+  auto r = conn.exec(k_visible_rows_sql, p);
+  if (!r) {
+    // Lost or restarting: worth another try. Anything else (a table dropped or changed under
+    // us) would fail again the same way.
+    const bool retry = !conn.healthy() || db::unavailable(r.error());
+    return common::fail(check_error{retry, r.error().message});
+  }
+  // One 't' or 'f' per change of the run, per caller: "{ttf,fft}".
+  std::vector<std::string> verdicts;
+  std::string word;
+  for (char ch : r->value(0, 0)) {
+    if (ch == 't' || ch == 'f') {
+      word.push_back(ch);
+    } else if (ch == ',' || ch == '}') {
+      if (!word.empty() || ch == ',') verdicts.push_back(word);
+      word.clear();
+    }
+  }
+  return verdicts;
+}
+
+common::result<std::vector<std::string>, hub::check_error> hub::check(
+    const std::string& schema, const std::string& table, bool deleted, const std::string& rows,
+    const json& roles, const json& claims) {
+  // Every caller costs the database one lookup under its own claims, one after another. A long
+  // list is split over several connections so the lookups run on every core at once; a delete
+  // is not, as each part would put the same row back and wait for the others to let go of it.
+  const std::size_t n = roles.size();
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts =
+      deleted ? 1
+              : std::clamp<std::size_t>(n / k_callers_per_part, 1, std::min<std::size_t>(cores, 4));
+  if (parts == 1) return check_part(schema, table, deleted, rows, roles.dump(), claims.dump());
+
+  std::vector<std::pair<std::string, std::string>> args;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const auto from = static_cast<std::ptrdiff_t>(n * part / parts);
+    const auto to = static_cast<std::ptrdiff_t>(n * (part + 1) / parts);
+    args.emplace_back(json(roles.begin() + from, roles.begin() + to).dump(),
+                      json(claims.begin() + from, claims.begin() + to).dump());
+  }
+  using answer = common::result<std::vector<std::string>, check_error>;
+  std::vector<std::future<answer>> others;
+  for (std::size_t part = 1; part < parts; ++part) {
+    auto task = std::make_shared<std::packaged_task<answer()>>(
+        [this, &schema, &table, &rows, &a = args[part]] {
+          return check_part(schema, table, false, rows, a.first, a.second);
+        });
+    others.push_back(task->get_future());
+    run_db([task] { (*task)(); });
+  }
+  // The first part runs here, and its connection is back in the pool before we wait for the
+  // others: with a pool of one they would otherwise wait for it forever.
+  answer all = check_part(schema, table, false, rows, args[0].first, args[0].second);
+  for (auto& f : others) {
+    answer part = f.get();
+    if (!all) continue;
+    if (!part) {
+      all = common::fail(std::move(part.error()));
+      continue;
+    }
+    auto& v = all.value();
+    v.insert(v.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+  }
+  return all;
 }
 
 std::vector<hub::delivery> hub::wanted_by(const row_change& c) {
@@ -312,80 +391,58 @@ std::size_t hub::deliver_many(const std::vector<row_change>& changes) {
 
 common::result<common::unit, std::string> hub::deliver_run(const row_change* first,
                                                            std::size_t count) {
-  // One visibility check per distinct caller across the whole run, all in one round trip;
-  // channels whose caller cannot be checked or whose token ran out are left out.
+  // One visibility check per distinct caller across the whole run; channels whose caller
+  // cannot be checked or whose token ran out are left out.
   const double now = static_cast<double>(std::time(nullptr));
-  std::unordered_map<std::string, std::size_t> group_of;
-  json roles = json::array();
-  json claims = json::array();
   std::vector<std::vector<delivery>> judged(count);
-  bool anyone = false;
+  // Callers in the order of their keys, which start with the role: the database keeps one
+  // plan per role for the check, so callers of one role must follow each other.
+  std::map<std::string_view, std::size_t> group_of;
   for (std::size_t k = 0; k < count; ++k) {
     for (auto& d : wanted_by(first[k])) {
       d.judge = d.sub->judging();
       const auto& j = *d.judge;
       if (j.role.empty() || (j.expires_at != 0 && j.expires_at < now)) continue;
-      auto [it, fresh] = group_of.emplace(j.key, roles.size());
-      if (fresh) {
-        roles.push_back(j.role);
-        claims.push_back(j.claims);
-      }
-      d.group = it->second;
+      group_of.emplace(j.key, 0);
       judged[k].push_back(std::move(d));
-      anyone = true;
     }
   }
-  if (!anyone) return common::unit{};
+  if (group_of.empty()) return common::unit{};
+  json roles = json::array();
+  json claims = json::array();
+  for (auto& [key, index] : group_of) {
+    index = roles.size();
+    // The key is role, newline, claims (see set_caller).
+    const std::size_t cut = key.find('\n');
+    roles.push_back(std::string(key.substr(0, cut)));
+    claims.push_back(std::string(key.substr(cut + 1)));
+  }
+  for (auto& run : judged) {
+    for (auto& d : run) d.group = group_of.at(d.judge->key);
+  }
 
   const row_change& c = *first;
-  auto lease = m_pool.acquire();
-  if (!lease) return common::fail(std::string("database unavailable"));
-  db::connection& conn = *lease.value();
-  const auto columns = columns_of(conn, c.schema, c.table);
-  if (!conn.exec_script("begin")) return common::fail(std::string("database unavailable"));
   const bool deleted = c.type == "DELETE";
-  std::string rows_text;
-  if (deleted) {
-    rows_text = c.old_record.dump();
-  } else {
-    json rows = json::array();
-    for (std::size_t k = 0; k < count; ++k) rows.push_back(first[k].record);
-    rows_text = rows.dump();
+  json rows = json::array();
+  for (std::size_t k = 0; k < count; ++k) {
+    rows.push_back(deleted ? first[k].old_record : first[k].record);
   }
-  const std::array<db::param, 6> p = {c.schema,  c.table,      deleted ? "true" : "false",
-                                      rows_text, roles.dump(), claims.dump()};
-  const std::array<db::param, 5> p_rows = {c.schema, c.table, rows_text, roles.dump(),
-                                           claims.dump()};
-  auto r = deleted ? conn.exec(k_visible_sql, p) : conn.exec(k_visible_rows_sql, p_rows);
-  (void)conn.exec_script("rollback");
-  if (!r) {
-    if (!conn.healthy() || r.error().sqlstate.starts_with("08")) {
-      return common::fail(r.error().message);
-    }
+  auto verdicts = check(c.schema, c.table, deleted, rows.dump(), roles, claims);
+  if (!verdicts) {
+    if (verdicts.error().retry) return common::fail(verdicts.error().message);
     // A table dropped or changed under us: these changes cannot be shown to anyone.
     std::fprintf(stderr, "realtime: changes on %s.%s skipped: %s\n", c.schema.c_str(),
-                 c.table.c_str(), r.error().message.c_str());
+                 c.table.c_str(), verdicts.error().message.c_str());
     return common::unit{};
   }
-  // visible[group] holds one 't' or 'f' per change of the run. The answer is a text array
-  // ("{ttf,fft}") for a run, a boolean array ("{t,f}") for a single delete.
-  std::vector<std::string> visible;
-  {
-    const std::string_view text = r->value(0, 0);
-    std::string word;
-    for (char ch : text) {
-      if (ch == 't' || ch == 'f') {
-        word.push_back(ch);
-      } else if (ch == ',' || ch == '}') {
-        if (!word.empty() || ch == ',') visible.push_back(word);
-        word.clear();
-      }
-    }
-  }
+  const std::vector<std::string>& visible = verdicts.value();
+  const auto columns = columns_of(c.schema, c.table);
 
   static const auto v1_tail =
       std::make_shared<const std::string>("},\"ref\":null,\"join_ref\":null}");
   static const auto v2_tail = std::make_shared<const std::string>("}]");
+  std::vector<outgoing> batch;
+  std::unordered_map<const sink*, std::size_t> batch_index;
   for (std::size_t k = 0; k < count; ++k) {
     const row_change& change = first[k];
     // The change is serialised once; every frame shares those bytes and adds only its
@@ -419,10 +476,58 @@ common::result<common::unit, std::string> hub::deliver_run(const row_change* fir
                : "{\"topic\":" + topic +
                      ",\"event\":\"postgres_changes\",\"payload\":{\"ids\":" + ids + ",\"data\":");
       }
-      out->send_parts({head, data_text, v2 ? v2_tail : v1_tail});
+      auto [at, fresh] = batch_index.emplace(out.get(), batch.size());
+      if (fresh) batch.push_back({std::move(out), {}});
+      batch[at->second].frames.push_back({head, data_text, v2 ? v2_tail : v1_tail});
     }
   }
+  hand_over(std::move(batch));
   return common::unit{};
+}
+
+void hub::hand_over(std::vector<outgoing> batch) {
+  // Sockets whose loop is known get their frames from that loop's threads, a lane at a time;
+  // the others (and every socket when no loop is known) straight from here.
+  constexpr std::size_t lane_count = 4;
+  std::vector<std::vector<std::vector<outgoing>>> by_lane;  // [loop][lane]
+  {
+    std::lock_guard lock(m_lanes_mutex);
+    for (auto& o : batch) {
+      auto loop = o.to->loop();
+      if (!loop) {
+        for (const auto& f : o.frames) o.to->send_parts(f);
+        continue;
+      }
+      auto it = std::find_if(m_lanes.begin(), m_lanes.end(),
+                             [&](const loop_lanes& l) { return l.loop == loop; });
+      if (it == m_lanes.end()) {
+        loop_lanes fresh{loop, {}};
+        for (std::size_t i = 0; i < lane_count; ++i) {
+          fresh.lanes.push_back(boost::asio::make_strand(loop));
+        }
+        m_lanes.push_back(std::move(fresh));
+        it = std::prev(m_lanes.end());
+      }
+      const auto loop_index = static_cast<std::size_t>(it - m_lanes.begin());
+      if (by_lane.size() <= loop_index) by_lane.resize(loop_index + 1);
+      auto& slots = by_lane[loop_index];
+      if (slots.empty()) slots.resize(lane_count);
+      // Socket objects are aligned and similar in size: mix the address before picking a lane.
+      const auto addr = reinterpret_cast<std::uintptr_t>(o.to.get());
+      const std::size_t lane = (addr * 0x9E3779B97F4A7C15ull >> 32) % lane_count;
+      slots[lane].push_back(std::move(o));
+    }
+    for (std::size_t l = 0; l < by_lane.size(); ++l) {
+      for (std::size_t i = 0; i < by_lane[l].size(); ++i) {
+        if (by_lane[l][i].empty()) continue;
+        boost::asio::post(m_lanes[l].lanes[i], [part = std::move(by_lane[l][i])] {
+          for (const auto& o : part) {
+            for (const auto& f : o.frames) o.to->send_parts(f);
+          }
+        });
+      }
+    }
+  }
 }
 
 void hub::rewatch_all() {

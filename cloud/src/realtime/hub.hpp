@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -59,6 +60,10 @@ class sink {
   }
   /// Runs `fn` in this socket's own sequence, never at the same time as its message handling.
   virtual void post(std::function<void()> fn) = 0;
+  /// The event loop that runs this socket, or an empty executor when there is none. A row
+  /// change for many sockets is handed to their loop in a few large batches: queuing a frame
+  /// from one of the loop's own threads costs no thread wake-up, from any other thread one each.
+  virtual boost::asio::any_io_executor loop() const { return {}; }
 };
 
 /// One postgres_changes binding of a join, as the client asked for it plus the id we gave it.
@@ -203,8 +208,30 @@ class hub {
   /// inserts and updates.
   common::result<common::unit, std::string> deliver_run(const row_change* first, std::size_t count);
   void send_diff(const std::string& topic, const presence_table::diff& d);
-  std::shared_ptr<const nlohmann::json> columns_of(db::connection& c, const std::string& schema,
+  /// One socket's frames from one run of changes, in order.
+  struct outgoing {
+    std::shared_ptr<sink> to;
+    std::vector<frame_parts> frames;
+  };
+  /// Queues frames on their sockets, in batches run by the sockets' own event loops.
+  void hand_over(std::vector<outgoing> batch);
+  std::shared_ptr<const nlohmann::json> columns_of(const std::string& schema,
                                                    const std::string& table);
+  /// Why a visibility check gave no answer; `retry` when the database may answer later.
+  struct check_error {
+    bool retry = false;
+    std::string message;
+  };
+  /// Which of the callers (parallel JSON lists of roles and claims) may see the rows of a run:
+  /// per caller, one 't' or 'f' per row.
+  common::result<std::vector<std::string>, check_error> check(const std::string& schema,
+                                                              const std::string& table,
+                                                              bool deleted, const std::string& rows,
+                                                              const nlohmann::json& roles,
+                                                              const nlohmann::json& claims);
+  common::result<std::vector<std::string>, check_error> check_part(
+      const std::string& schema, const std::string& table, bool deleted, const std::string& rows,
+      const std::string& roles, const std::string& claims);
 
   db::pool& m_pool;
   const common::authenticator& m_auth;
@@ -214,6 +241,14 @@ class hub {
   std::unordered_map<std::string, topic_state> m_topics;
   std::mutex m_columns_mutex;
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_columns;
+  /// Lanes that carry batches of frames into one event loop. A socket always uses the same
+  /// lane, so its frames keep their order; different lanes run on the loop's threads at once.
+  struct loop_lanes {
+    boost::asio::any_io_executor loop;
+    std::vector<boost::asio::strand<boost::asio::any_io_executor>> lanes;
+  };
+  std::mutex m_lanes_mutex;
+  std::vector<loop_lanes> m_lanes;
   boost::asio::thread_pool m_workers{2};
   std::unique_ptr<change_feed> m_feed;  // last: stops first
 };

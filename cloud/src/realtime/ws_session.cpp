@@ -59,8 +59,9 @@ std::string query_param(std::string_view target, std::string_view name) {
 
 class ws_session : public sink, public std::enable_shared_from_this<ws_session> {
  public:
-  ws_session(hub& h, tcp::socket&& socket, request_t req)
+  ws_session(hub& h, tcp::socket&& socket, request_t req, net::any_io_executor loop)
       : m_hub(h),
+        m_loop(std::move(loop)),
         m_ws(std::move(socket)),
         m_req(std::move(req)),
         m_close_timer(m_ws.get_executor()) {}
@@ -95,6 +96,8 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   void post(std::function<void()> fn) override {
     net::post(m_ws.get_executor(), [self = shared_from_this(), fn = std::move(fn)] { fn(); });
   }
+
+  net::any_io_executor loop() const override { return m_loop; }
 
  private:
   void on_accept(beast::error_code ec) {
@@ -239,6 +242,7 @@ class ws_session : public sink, public std::enable_shared_from_this<ws_session> 
   }
 
   hub& m_hub;
+  net::any_io_executor m_loop;
   websocket::stream<beast::tcp_stream> m_ws;
   request_t m_req;
   net::steady_timer m_close_timer;
@@ -312,6 +316,15 @@ void hub::accept(tcp::socket socket, request_t upgrade_request) {
   beast::error_code ec;
   const auto protocol = socket.local_endpoint(ec).protocol();
   if (ec) return;
+  // The loop itself, without the strand the socket came with, receives the batches of frames
+  // for many sockets (see sink::loop).
+  net::any_io_executor loop;
+  const auto& given = socket.get_executor();
+  if (const auto* s = given.target<net::strand<net::io_context::executor_type>>()) {
+    loop = s->get_inner_executor();
+  } else if (const auto* e = given.target<net::io_context::executor_type>()) {
+    loop = *e;
+  }
   tcp::socket own(net::make_strand(socket.get_executor()));
   const auto fd = socket.release(ec);
   if (ec) return;
@@ -319,7 +332,8 @@ void hub::accept(tcp::socket socket, request_t upgrade_request) {
   if (ec) return;
   // Small frames (replies, heartbeats, row changes) must leave at once, not wait for Nagle.
   own.set_option(tcp::no_delay(true), ec);
-  auto session = std::make_shared<ws_session>(*this, std::move(own), std::move(upgrade_request));
+  auto session = std::make_shared<ws_session>(*this, std::move(own), std::move(upgrade_request),
+                                              std::move(loop));
   session->start(*vsn, std::move(caller.value()));
 }
 
