@@ -31,6 +31,10 @@ constexpr const char* k_columns_sql =
     "where a.attrelid = format('%I.%I', $1::text, $2::text)::regclass and a.attnum > 0 "
     "and not a.attisdropped";
 
+// Lanes per event loop that carry frames to sockets (see hub::hand_over); a few let the loop's
+// threads work on one row change at once.
+constexpr std::size_t k_lanes_per_loop = 4;
+
 // Below this many callers per part, splitting a visibility check over connections costs more
 // in hand-offs than it saves.
 constexpr std::size_t k_callers_per_part = 128;
@@ -488,8 +492,7 @@ common::result<common::unit, std::string> hub::deliver_run(const row_change* fir
 void hub::hand_over(std::vector<outgoing> batch) {
   // Sockets whose loop is known get their frames from that loop's threads, a lane at a time;
   // the others (and every socket when no loop is known) straight from here.
-  constexpr std::size_t lane_count = 4;
-  std::vector<std::vector<std::vector<outgoing>>> by_lane;  // [loop][lane]
+  std::vector<std::pair<boost::asio::any_io_executor, lane*>> woken;
   {
     std::lock_guard lock(m_lanes_mutex);
     for (auto& o : batch) {
@@ -502,31 +505,41 @@ void hub::hand_over(std::vector<outgoing> batch) {
                              [&](const loop_lanes& l) { return l.loop == loop; });
       if (it == m_lanes.end()) {
         loop_lanes fresh{loop, {}};
-        for (std::size_t i = 0; i < lane_count; ++i) {
-          fresh.lanes.push_back(boost::asio::make_strand(loop));
+        for (std::size_t i = 0; i < k_lanes_per_loop; ++i) {
+          fresh.lanes.push_back(std::make_unique<lane>());
         }
         m_lanes.push_back(std::move(fresh));
         it = std::prev(m_lanes.end());
       }
-      const auto loop_index = static_cast<std::size_t>(it - m_lanes.begin());
-      if (by_lane.size() <= loop_index) by_lane.resize(loop_index + 1);
-      auto& slots = by_lane[loop_index];
-      if (slots.empty()) slots.resize(lane_count);
       // Socket objects are aligned and similar in size: mix the address before picking a lane.
       const auto addr = reinterpret_cast<std::uintptr_t>(o.to.get());
-      const std::size_t lane = (addr * 0x9E3779B97F4A7C15ull >> 32) % lane_count;
-      slots[lane].push_back(std::move(o));
-    }
-    for (std::size_t l = 0; l < by_lane.size(); ++l) {
-      for (std::size_t i = 0; i < by_lane[l].size(); ++i) {
-        if (by_lane[l][i].empty()) continue;
-        boost::asio::post(m_lanes[l].lanes[i], [part = std::move(by_lane[l][i])] {
-          for (const auto& o : part) {
-            for (const auto& f : o.frames) o.to->send_parts(f);
-          }
-        });
+      lane& l = *it->lanes[(addr * 0x9E3779B97F4A7C15ull >> 32) % k_lanes_per_loop];
+      std::lock_guard lane_lock(l.mutex);
+      l.waiting.push_back(std::move(o));
+      if (!l.running) {
+        l.running = true;
+        woken.emplace_back(loop, &l);
       }
     }
+  }
+  for (auto& [loop, l] : woken) {
+    boost::asio::post(loop, [l = l] {
+      // One thread at a time empties a lane, in the order its frames came.
+      for (;;) {
+        std::vector<outgoing> part;
+        {
+          std::lock_guard lock(l->mutex);
+          if (l->waiting.empty()) {
+            l->running = false;
+            return;
+          }
+          part.swap(l->waiting);
+        }
+        for (const auto& o : part) {
+          for (const auto& f : o.frames) o.to->send_parts(f);
+        }
+      }
+    });
   }
 }
 

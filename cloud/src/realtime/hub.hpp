@@ -17,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -241,11 +240,18 @@ class hub {
   std::unordered_map<std::string, topic_state> m_topics;
   std::mutex m_columns_mutex;
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_columns;
-  /// Lanes that carry batches of frames into one event loop. A socket always uses the same
-  /// lane, so its frames keep their order; different lanes run on the loop's threads at once.
+  /// A lane carries batches of frames into one event loop. A socket always uses the same lane
+  /// and a lane is emptied by one thread at a time, so each socket's frames keep their order;
+  /// different lanes run on the loop's threads at once. Lanes hold nothing of the loop itself,
+  /// so they may outlive it.
+  struct lane {
+    std::mutex mutex;
+    std::vector<outgoing> waiting;
+    bool running = false;  // a task on the loop is emptying it
+  };
   struct loop_lanes {
     boost::asio::any_io_executor loop;
-    std::vector<boost::asio::strand<boost::asio::any_io_executor>> lanes;
+    std::vector<std::unique_ptr<lane>> lanes;
   };
   std::mutex m_lanes_mutex;
   std::vector<loop_lanes> m_lanes;
