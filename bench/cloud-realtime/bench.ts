@@ -5,7 +5,8 @@
 // (capture table, policy checks, JSON framing, WebSocket) over the bare database mechanism.
 // Runs twice: every subscriber signed in as one writer (one policy check per change), and
 // every subscriber a different member of the project (one check per subscriber and change).
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import pg from 'pg';
 import WebSocket from 'ws';
@@ -109,6 +110,39 @@ async function memoryOf(cloud: Cloud): Promise<{ rss: number; pss: number }> {
   return { rss: kb('Rss') / 1024, pss: kb('Pss') / 1024 };
 }
 
+/** CPU time (user + system) a process has used so far, in ms; 0 once it is gone. */
+function cpuMs(pid: number): number {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
+    return (Number(fields[11]) + Number(fields[12])) * 10; // clock ticks of 10 ms
+  } catch {
+    return 0;
+  }
+}
+
+/** The server processes of the private cluster: its postmaster's children. */
+function clusterProcesses(conninfo: string): number[] {
+  const passfile = /passfile=(\S+)/.exec(conninfo)?.[1] ?? '';
+  const postmaster = Number(
+    readFileSync(path.join(path.dirname(passfile), 'cluster/postmaster.pid'), 'utf8').split(
+      '\n',
+    )[0],
+  );
+  return readdirSync('/proc')
+    .filter((e) => /^\d+$/.test(e))
+    .map(Number)
+    .filter((pid) => {
+      try {
+        return (
+          Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ')[1]) ===
+          postmaster
+        );
+      } catch {
+        return false;
+      }
+    });
+}
+
 async function main(): Promise<void> {
   const cloud = await startCloud();
   const admin = new pg.Client(pgConfig(cloud.pgConninfo));
@@ -136,9 +170,14 @@ async function main(): Promise<void> {
 
     const sent = new Map<string, number>();
     let rawLatencies: number[] = [];
+    const rawPids = new Map<pg.Client, number>();
     const rawListener = async (): Promise<pg.Client> => {
       const c = new pg.Client(pgConfig(cloud.pgConninfo));
       await c.connect();
+      rawPids.set(
+        c,
+        (await c.query<{ pid: number }>('select pg_backend_pid() as pid')).rows[0]!.pid,
+      );
       c.on('notification', (n) => {
         const t0 = sent.get(n.payload ?? '');
         if (t0 !== undefined) rawLatencies.push(performance.now() - t0);
@@ -149,8 +188,9 @@ async function main(): Promise<void> {
 
     console.log(`rows per run: ${ROWS}; raw listeners capped at ${RAW_MAX}`);
     console.log(
-      'writers  | subscribers | cloud p50 ms | cloud p95 ms | raw p50 ms | raw p95 ms | ratio p50 | ratio p95 | cloud RSS MB | cloud PSS MB',
+      'writers  | subscribers | cloud p50 ms | cloud p95 ms | raw p50 ms | raw p95 ms | ratio p50 | ratio p95 | cloud RSS MB | cloud PSS MB | cloud CPU ms/change | raw CPU ms/change',
     );
+    const cloudProcess = await cloudPid(cloud);
     for (const mode of MODES) {
       for (const count of COUNTS) {
         let cloudLatencies: number[] = [];
@@ -169,8 +209,19 @@ async function main(): Promise<void> {
         const rawCount = Math.min(count, RAW_MAX);
         while (listeners.length < rawCount) listeners.push(await rawListener());
         while (listeners.length > rawCount) await listeners.pop()!.end();
-        // Warm up plans and caches on both paths, then measure.
+        // Warm up plans and caches on both paths, then measure. Beside the delays, the CPU time
+        // each path spent per change: the machine may be busy with other work, and CPU time
+        // shows what a path costs whatever else runs. The cloud path is the cloud process and
+        // every database process but the raw listeners; the raw path is those listeners.
+        let cpuCloud = 0;
+        let cpuRaw = 0;
         for (const phase of ['warm', 'measure']) {
+          const rawSet = new Set(listeners.map((c) => rawPids.get(c)!));
+          const serverSide = () => clusterProcesses(cloud.pgConninfo).filter((p) => !rawSet.has(p));
+          const cloudCpu = () =>
+            cpuMs(cloudProcess) + serverSide().reduce((sum, p) => sum + cpuMs(p), 0);
+          const rawCpu = () => [...rawSet].reduce((sum, p) => sum + cpuMs(p), 0);
+          const before = { cloud: cloudCpu(), raw: rawCpu() };
           rawLatencies = [];
           cloudLatencies = [];
           received = 0;
@@ -187,6 +238,8 @@ async function main(): Promise<void> {
             await new Promise((res) => setTimeout(res, GAP_MS));
           }
           await until(() => received >= rows * count && rawLatencies.length >= rows * rawCount);
+          cpuCloud = (cloudCpu() - before.cloud) / rows;
+          cpuRaw = (rawCpu() - before.raw) / rows;
         }
         const memory = await memoryOf(cloud);
         const c50 = percentile(cloudLatencies, 50);
@@ -201,6 +254,8 @@ async function main(): Promise<void> {
             ...[c50 / r50, c95 / r95].map((v) => v.toFixed(2).padStart(9)),
             memory.rss.toFixed(1).padStart(12),
             memory.pss.toFixed(1).padStart(12),
+            cpuCloud.toFixed(2).padStart(20),
+            cpuRaw.toFixed(2).padStart(18),
           ].join(' |'),
         );
         for (const ws of sockets) ws.close();
