@@ -101,6 +101,51 @@ async function pan(page: Page, round: number): Promise<number[]> {
   return sweep(page, await emptyPoint(page), 200 * sign, 80 * sign);
 }
 
+interface TraceEvent {
+  name: string;
+  ph: string;
+  tid: number;
+  dur?: number;
+  tdur?: number;
+  args?: { name?: string };
+}
+
+/**
+ * The main thread's own CPU time per frame while `act` runs, from a browser
+ * trace: the time the thread spent running, whatever the machine's other
+ * work did to the wall clock. Frames are the main-thread frame updates.
+ */
+async function cpuPerFrame(
+  page: Page,
+  act: () => Promise<number[]>,
+): Promise<{ frames: number[]; cpu: number; count: number }> {
+  const cdp = await page.context().newCDPSession(page);
+  const events: TraceEvent[] = [];
+  cdp.on('Tracing.dataCollected', (e: { value: TraceEvent[] }) => events.push(...e.value));
+  const complete = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+  await cdp.send('Tracing.start', {
+    categories: 'toplevel,cc,devtools.timeline,disabled-by-default-devtools.timeline',
+    transferMode: 'ReportEvents',
+  });
+  const frames = await act();
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const main = new Set(
+    events
+      .filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
+      .map((e) => e.tid),
+  );
+  let busy = 0;
+  let count = 0;
+  for (const e of events) {
+    if (e.ph !== 'X' || !main.has(e.tid)) continue;
+    if (e.name === 'ThreadControllerImpl::RunTask') busy += (e.tdur ?? e.dur ?? 0) / 1000;
+    if (e.name === 'ProxyMain::BeginMainFrame') count += 1;
+  }
+  return { frames, cpu: count > 0 ? busy / count : NaN, count };
+}
+
 async function main(): Promise<void> {
   console.log('board bench: building the application and the bare board...');
   const pages = await buildPages(OUT, 'bench/board/bare');
@@ -186,20 +231,40 @@ async function main(): Promise<void> {
       panApp: [] as number[],
       panBare: [] as number[],
     };
+    // BENCH_TRACE=1 also takes the main thread's CPU time per frame of every
+    // sweep from a trace: a figure the other work on a shared machine moves
+    // far less than the time between frames.
+    const tracing = process.env.BENCH_TRACE === '1';
+    const cpu = {
+      dragApp: [] as number[],
+      dragBare: [] as number[],
+      panApp: [] as number[],
+      panBare: [] as number[],
+    };
+    const measure = async (page: Page, into: number[], act: () => Promise<number[]>) => {
+      if (!tracing) return act();
+      const traced = await cpuPerFrame(page, act);
+      into.push(traced.cpu);
+      return traced.frames;
+    };
     for (let round = 0; round < ROUNDS; round += 1) {
       await appPage.bringToFront();
       if (cdp) {
         await cdp.send('Profiler.enable');
         await cdp.send('Profiler.start');
       }
-      frames.dragApp.push(...(await dragCard(appPage, board.dragId, round)));
+      frames.dragApp.push(
+        ...(await measure(appPage, cpu.dragApp, () => dragCard(appPage, board.dragId, round))),
+      );
       if (cdp && !profiled) profiled = (await cdp.send('Profiler.stop')).profile;
       await barePage.bringToFront();
-      frames.dragBare.push(...(await dragCard(barePage, board.dragId, round)));
+      frames.dragBare.push(
+        ...(await measure(barePage, cpu.dragBare, () => dragCard(barePage, board.dragId, round))),
+      );
       await appPage.bringToFront();
-      frames.panApp.push(...(await pan(appPage, round)));
+      frames.panApp.push(...(await measure(appPage, cpu.panApp, () => pan(appPage, round))));
       await barePage.bringToFront();
-      frames.panBare.push(...(await pan(barePage, round)));
+      frames.panBare.push(...(await measure(barePage, cpu.panBare, () => pan(barePage, round))));
     }
     await appPage.bringToFront();
     await appPage.waitForFunction(
@@ -222,6 +287,14 @@ async function main(): Promise<void> {
     };
     console.log(row2('drag', frames.dragApp, frames.dragBare));
     console.log(row2('pan', frames.panApp, frames.panBare));
+    if (tracing) {
+      const median = (values: number[]) => percentile(values, 50);
+      const cpuRow = (label: string, inApp: number[], inBare: number[]) =>
+        `${label.padEnd(8)} main-thread CPU per frame, median of ${inApp.length} sweeps: app ${median(inApp).toFixed(2)} ms | ` +
+        `bare ${median(inBare).toFixed(2)} ms | ratio ${(median(inApp) / median(inBare)).toFixed(2)}`;
+      console.log(cpuRow('drag', cpu.dragApp, cpu.dragBare));
+      console.log(cpuRow('pan', cpu.panApp, cpu.panBare));
+    }
     const storedBytes = Buffer.byteLength(
       JSON.stringify({ nodes: board.nodes, edges: board.edges }),
     );
