@@ -466,6 +466,22 @@ describe('cards of every kind, connections and the menu', () => {
     await addFromMenu(page, { x: p.x + 760, y: p.y + 300 }, 'Add note');
     const notes = page.locator('.react-flow__node-postItNode');
     await expect.poll(() => notes.count()).toBe(2);
+    // Each point sits centred on its side of the card, the "out" one 70 % along it.
+    const card = (await notes.nth(0).boundingBox())!;
+    const expected: Record<string, { x: number; y: number }> = {
+      'out-top': { x: card.x + card.width * 0.7, y: card.y },
+      'out-bottom': { x: card.x + card.width * 0.7, y: card.y + card.height },
+      'out-left': { x: card.x, y: card.y + card.height * 0.7 },
+      'out-right': { x: card.x + card.width, y: card.y + card.height * 0.7 },
+    };
+    for (const [handle, at] of Object.entries(expected)) {
+      const c = await centre(notes.nth(0).locator(`[data-handleid="${handle}"]`));
+      expect([handle, Math.round(Math.abs(c.x - at.x)), Math.round(Math.abs(c.y - at.y))]).toEqual([
+        handle,
+        0,
+        0,
+      ]);
+    }
     const from = await centre(notes.nth(0).locator('[data-handleid="out-right"]'));
     const to = await centre(notes.nth(1).locator('[data-handleid="out-left"]'));
     await page.mouse.move(from.x, from.y);
