@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace nerith::rest {
@@ -15,27 +16,18 @@ constexpr const char* rollback_sql = "ROLLBACK";
 
 // Everything is transaction-local (the `true`), so nothing leaks to the next user of the
 // pooled connection. The role is switched last: the settings before it need no privilege.
-constexpr const char* settings_sql =
+constexpr std::string_view request_settings_sql =
     "SELECT set_config('search_path', 'public, extensions', true), "
     "set_config('request.jwt.claims', $2, true), "
     "set_config('request.method', $3, true), "
     "set_config('request.path', $4, true), "
     "set_config('request.headers', $5, true), "
-    "set_config('request.cookies', '{}', true), "
-    "set_config('role', $1, true)";
-
+    "set_config('request.cookies', '{}', true), ";
+constexpr std::string_view switch_role_sql = "set_config('role', $1, true)";
 // A read needs no BEGIN and no COMMIT: the statements of one pipeline, up to its sync, run
 // as one implicit transaction, which the sync ends. Read-only is switched on inside it
 // instead (allowed at any point, unlike the other way round), before the role.
-constexpr const char* read_settings_sql =
-    "SELECT set_config('search_path', 'public, extensions', true), "
-    "set_config('request.jwt.claims', $2, true), "
-    "set_config('request.method', $3, true), "
-    "set_config('request.path', $4, true), "
-    "set_config('request.headers', $5, true), "
-    "set_config('request.cookies', '{}', true), "
-    "set_config('transaction_read_only', 'on', true), "
-    "set_config('role', $1, true)";
+constexpr std::string_view read_only_sql = "set_config('transaction_read_only', 'on', true), ";
 
 void queue(std::vector<db::pipeline_step>& qs, statement_cache& cache, PGconn* c,
            const std::string& text, std::span<const db::param> params) {
@@ -120,8 +112,9 @@ struct transaction_run {
 };
 
 const std::string k_begin_rw = begin_read_write;
-const std::string k_settings = settings_sql;
-const std::string k_read_settings = read_settings_sql;
+const std::string k_settings = std::string(request_settings_sql).append(switch_role_sql);
+const std::string k_read_settings =
+    std::string(request_settings_sql).append(read_only_sql).append(switch_role_sql);
 const std::string k_commit = commit_sql;
 const std::string k_rollback = rollback_sql;
 
