@@ -10,10 +10,11 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import pg from 'pg';
 import WebSocket from 'ws';
-import { createHmac, randomUUID } from 'node:crypto';
+import { randomUUID } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import { startCloud, type Cloud } from '../../tests/harness/cloud';
 import { cloudPid } from '../../tests/harness/faults';
+import { accessToken } from '../../tests/harness/tokens';
 
 const COUNTS = (process.env.BENCH_SUBSCRIBERS ?? '1,50,200,1000').split(',').map(Number);
 const MODES = (process.env.BENCH_MODES ?? 'one,distinct').split(',');
@@ -86,20 +87,6 @@ async function subscriber(
   );
   await until(() => joined);
   return ws;
-}
-
-/** An access token for `sub`, signed with the cloud's own secret, as its auth would issue. */
-function token(secret: string, sub: string): string {
-  const part = (v: object) => Buffer.from(JSON.stringify(v)).toString('base64url');
-  const now = Math.floor(Date.now() / 1000);
-  const body = `${part({ alg: 'HS256', typ: 'JWT' })}.${part({
-    sub,
-    role: 'authenticated',
-    aud: 'authenticated',
-    iat: now,
-    exp: now + 3600,
-  })}`;
-  return `${body}.${createHmac('sha256', secret).update(body).digest('base64url')}`;
 }
 
 /** Resident and proportional memory of the cloud process, in MB. */
@@ -199,7 +186,7 @@ async function main(): Promise<void> {
         for (let i = 0; i < count; i += 1) {
           const who = mode === 'one' ? writerId : members[i]!;
           sockets.push(
-            await subscriber(cloud.url, cloud.anonKey, token(secret, who), (key) => {
+            await subscriber(cloud.url, cloud.anonKey, accessToken(secret, who), (key) => {
               const t0 = sent.get(key);
               if (t0 !== undefined) cloudLatencies.push(performance.now() - t0);
               received += 1;

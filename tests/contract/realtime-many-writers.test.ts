@@ -2,16 +2,14 @@
 // are not members, a member whose policy check fails, and an anonymous socket, all listening to
 // the same changes. Enough of them that the cloud splits the checks over several connections;
 // every one must still receive exactly the rows its own claims may read, in order.
-import { createHmac, randomUUID } from 'node:crypto';
+import { randomUUID } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import {
-  createClient,
-  type RealtimePostgresChangesPayload,
-  type SupabaseClient,
-} from '@supabase/supabase-js';
+import { type RealtimePostgresChangesPayload, type SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import { startCloud, type Cloud } from '../harness/cloud';
+import { accessToken } from '../harness/tokens';
+import { signUpWriter } from './support/world';
 
 type Change = RealtimePostgresChangesPayload<Record<string, unknown>>;
 type Kind = 'member' | 'stranger' | 'broken' | 'anon';
@@ -59,20 +57,6 @@ async function until(condition: () => boolean): Promise<void> {
   while (!condition()) await new Promise((r) => setTimeout(r, 25));
 }
 
-/** An access token for `sub`, signed as the cloud's auth signs them. */
-function token(sub: string): string {
-  const part = (v: object) => Buffer.from(JSON.stringify(v)).toString('base64url');
-  const now = Math.floor(Date.now() / 1000);
-  const body = `${part({ alg: 'HS256', typ: 'JWT' })}.${part({
-    sub,
-    role: 'authenticated',
-    aud: 'authenticated',
-    iat: now,
-    exp: now + 3600,
-  })}`;
-  return `${body}.${createHmac('sha256', secret).update(body).digest('base64url')}`;
-}
-
 /** What a subscriber saw, one "table type label" entry per change, in arrival order. */
 function describeChange(table: string, type: string, row: Record<string, unknown>): string {
   return `${table} ${type} ${String(row.topic ?? row.label)}`;
@@ -116,7 +100,7 @@ async function rawSubscriber(sub: string | null): Promise<string[]> {
       ref: '1',
       join_ref: '1',
       payload: {
-        ...(sub ? { access_token: token(sub) } : {}),
+        ...(sub ? { access_token: accessToken(secret, sub) } : {}),
         config: {
           broadcast: { ack: false, self: false },
           presence: { key: '', enabled: false },
@@ -135,23 +119,9 @@ async function rawSubscriber(sub: string | null): Promise<string[]> {
 
 /** A writer signed up through the real client, listening the way the interface does. */
 async function clientSubscriber(label: string): Promise<{ id: string; seen: string[] }> {
-  const c = createClient(cloud.url, cloud.anonKey, {
-    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
-    realtime: { transport: WebSocket as unknown as typeof globalThis.WebSocket },
-  });
+  const writer = await signUpWriter(cloud, label);
+  const c = writer.client;
   clients.push(c);
-  const email = `${label}-${randomUUID().slice(0, 8)}@example.test`;
-  const password = `pw-${randomUUID()}`;
-  const { data, error } = await c.auth.signUp({
-    email,
-    password,
-    options: { data: { username: `${label}${randomUUID().slice(0, 6)}` } },
-  });
-  if (error || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
-  if (!data.session) {
-    const signIn = await c.auth.signInWithPassword({ email, password });
-    if (signIn.error) throw new Error(signIn.error.message);
-  }
   const seen: string[] = [];
   const record = (p: Change) =>
     seen.push(
@@ -170,7 +140,7 @@ async function clientSubscriber(label: string): Promise<{ id: string; seen: stri
         if (status === 'CHANNEL_ERROR' || status === 'TIMED_OUT') reject(err ?? new Error(status));
       });
   });
-  return { id: data.user.id, seen };
+  return { id: writer.id, seen };
 }
 
 describe('row changes for many different writers at once', () => {

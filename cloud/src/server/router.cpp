@@ -168,7 +168,7 @@ void router::handle(http_request req, boost::asio::io_context& loop, answer_hand
   if (r == nullptr || !r->on_loop) return done(handle(std::move(req)));
   const std::string origin =
       req.header("origin") != nullptr ? *req.header("origin") : std::string();
-  auto with_cors = [origin, style = r->style, done = std::move(done)](http_response res) {
+  auto with_cors = [origin, done = std::move(done)](http_response res) {
     http_request shape;
     if (!origin.empty()) shape.headers.emplace("origin", origin);
     add_cors(shape, res);
