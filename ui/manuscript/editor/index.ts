@@ -3,6 +3,7 @@
 export {
   ChapterEditor,
   type ChapterEditorProps,
+  type SharedDocument,
   type EditorChange,
   type InputGuard,
 } from './components/ChapterEditor';

@@ -16,13 +16,23 @@ import { Typography } from './extensions/typography';
 export const UNDO_DEPTH = 100;
 export const UNDO_GROUP_DELAY_MS = 500;
 
-export function chapterExtensions(options: { placeholder?: string } = {}): AnyExtension[] {
+export interface ChapterExtensionOptions {
+  placeholder?: string;
+  /**
+   * Extensions that bind the editor to a shared document. A shared document
+   * brings its own undo, which undoes only this writer's changes; the
+   * editor's own would undo a co-writer's too.
+   */
+  shared?: AnyExtension[];
+}
+
+export function chapterExtensions(options: ChapterExtensionOptions = {}): AnyExtension[] {
   return [
     StarterKit.configure({
       // Both read their stored text verbatim (extensions/storedText.ts).
       paragraph: false,
       heading: false,
-      undoRedo: { depth: UNDO_DEPTH, newGroupDelay: UNDO_GROUP_DELAY_MS },
+      undoRedo: options.shared ? false : { depth: UNDO_DEPTH, newGroupDelay: UNDO_GROUP_DELAY_MS },
       // The stored form ends with whatever block the writer wrote last.
       trailingNode: false,
       link: {
@@ -42,5 +52,6 @@ export function chapterExtensions(options: { placeholder?: string } = {}): AnyEx
     Typography,
     Placeholder.configure({ text: options.placeholder ?? '' }),
     CaretBlock,
+    ...(options.shared ?? []),
   ];
 }

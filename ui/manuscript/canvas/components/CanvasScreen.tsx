@@ -9,6 +9,8 @@ import type { TabScreenProps } from '../../../foundation/workspace';
 import { textService } from '../../../foundation/i18n';
 import { useEventContext, useProjectAccess, type AccessLevel } from '../../../community/access';
 import { useProjectCatalogue } from '../../../community/dashboard';
+import { cloudConfig } from '../../../foundation/cloud';
+import { indexedDbPendingStore } from '../../coediting';
 import { importTickOf, useChapterImportTick } from '../../records';
 import { eventChapterLimit, eventWordCap } from '../eventLimits';
 import { canvasEditable, isEventStatusEnded, mayCreateFirstChapter } from '../rules';
@@ -63,6 +65,7 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       // The text service always answers in the current language.
       t: (key, options) => text.t(key, options),
       page: { window, document },
+      coediting: { pending: indexedDbPendingStore(`${cloudConfig()?.url ?? ''}|${userId}`) },
     });
     const stopPlugins = startCanvasPlugins(next);
     setController(next);

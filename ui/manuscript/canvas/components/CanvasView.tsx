@@ -67,20 +67,23 @@ function RecoveryBanner() {
 function Sheet() {
   const { t } = useTranslation();
   const controller = useCanvasController();
-  const { openId, remount, shownHtml, loading, editable } = useCanvas(
+  const { openId, remount, shownHtml, loading, editable, shared, awaitingShared } = useCanvas(
     useShallow((s) => ({
       openId: s.openId,
       remount: s.remount,
       shownHtml: s.shownHtml,
       loading: s.loading,
-      editable: s.facts.editable,
+      // Refused changes leave the page to read and copy from, not to type on.
+      editable: s.facts.editable && s.refusedId !== s.openId,
+      shared: s.shared,
+      awaitingShared: s.awaitingShared,
     })),
   );
   const settings = useManuscriptSettingsCache((s) => s.getSnapshot(controller.projectId));
-  if (openId === null) {
+  if (openId === null || awaitingShared) {
     return (
       <div className="canvas-empty">
-        {loading ? t('editor.loading_chapter') : t('editor.empty_prompt')}
+        {loading || awaitingShared ? t('editor.loading_chapter') : t('editor.empty_prompt')}
       </div>
     );
   }
@@ -89,10 +92,12 @@ function Sheet() {
       <ChapterEditor
         key={`${openId}:${remount}`}
         initialHtml={shownHtml}
+        {...(shared ? { shared } : {})}
         editable={editable}
         spellcheck={isSpellcheckOn(settings)}
         placeholder={t('editor.placeholder_body')}
         onChange={controller.editorChanged}
+        onRemoteChange={controller.editorRemoteChanged}
         onReady={controller.attachEditor}
         inputGuard={controller.inputGuard}
       />

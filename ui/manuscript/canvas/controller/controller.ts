@@ -41,6 +41,7 @@ import { documentHtml, titleFromContent, withTitleHeading } from '../../editor';
 import { createInputGuard } from '../eventLimits';
 import { FALLBACK_WINDOW_WIDTH } from '../layout';
 import { createOtherChaptersTally, createRecountThrottle } from '../rules';
+import { createCoeditingSlice, type CoeditingSlice } from './coeditingSlice';
 import { createCanvasEvents } from './events';
 import { createLayoutSlice, initialLayout, type LayoutSlice } from './layoutSlice';
 import { createNotesSync, type NotesSync } from './notesSync';
@@ -101,6 +102,9 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     notice: null,
     confirmDeleteId: null,
     recovery: null,
+    shared: null,
+    awaitingShared: false,
+    refusedId: null,
     versionsOpen: false,
     replaceOpen: false,
     layout: initialLayout(windowWidth()),
@@ -156,10 +160,37 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     isEditable: editable,
   });
 
+  // A shared chapter is stored by folding its merged document (its unsent
+  // changes are kept in the page's database as they are typed); any other
+  // chapter by writing its whole text, with a local recovery copy.
+  const coediting: CoeditingSlice | null = options.coediting
+    ? createCoeditingSlice({
+        cloud,
+        userId,
+        projectId,
+        pending: options.coediting.pending,
+        canWrite: () => editable() && get().refusedId === null,
+        onShared: (chapterId, shared) => {
+          if (disposed || get().openId !== chapterId) return;
+          set((state) => ({ shared, awaitingShared: false, remount: state.remount + 1 }));
+        },
+        onRemoteChange: () => recount.schedule(),
+        onRefused: (chapterId) => {
+          // No retry can turn a refusal around: the words stay on the page
+          // (read-only, to copy) and in the local store, and the writer is told.
+          saver.discard(chapterId);
+          set({ refusedId: chapterId, notice: t('editor.coediting_words_not_saved') });
+        },
+        onReplaced: () => void controller.reloadAfterImport(),
+      })
+    : null;
+
   const saver: ChapterSaver = createChapterSaver({
     userId,
-    storage,
-    save: (chapterId, html) => saveChapterContent(cloud, chapterId, html, titleFromContent(html)),
+    storage: coediting ? null : storage,
+    save: (chapterId, html) =>
+      coediting?.persist(chapterId) ??
+      saveChapterContent(cloud, chapterId, html, titleFromContent(html)),
     onState: (_id, state) => {
       const shown = saveStateToast(state, t);
       if (shown) toast.show(shown.message, shown.hideAfterMs);
@@ -240,9 +271,12 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         }
       }
     }
+    coediting?.open(chapter);
     set((state) => ({
       openId: chapter?.id ?? null,
       shownHtml: shown,
+      shared: null,
+      awaitingShared: coediting !== null && chapter !== null,
       // The editor reads this HTML into its own document (white space between
       // blocks and old page wrappers go); counting what it will hold keeps the
       // figure from changing once it is ready.
@@ -427,6 +461,12 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           words: () => countDocumentWords(change.doc),
         });
       }
+      recount.schedule();
+    },
+
+    // Another writer's words arrived: only the figures follow; saving and
+    // tallies are for the writer's own changes.
+    editorRemoteChanged() {
       recount.schedule();
     },
 
@@ -631,6 +671,20 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       const current = editor?.getHTML() ?? chapter.content;
       const backup = await insertChapterVersion(cloud, id, current);
       if (backup.error) throw new Error(backup.error.message);
+      if (coediting?.session(id) && editor) {
+        // A shared chapter takes the version as an edit: it merges with what
+        // the other writers type meanwhile instead of erasing it.
+        editor.commands.setContent(version.content);
+        const stored = await saver.flush(REWRITE_WAIT_MS);
+        if (!stored) throw new Error('the restored version was not stored');
+        if (disposed) return;
+        marker.schedule();
+        toast.show(
+          { text: t('editor.versions_toast_restored'), tone: 'success' },
+          MESSAGE_TOAST_MS,
+        );
+        return;
+      }
       // Through the saver, so a save of the older text still under way lands
       // first and can never overwrite the restored version.
       const written = await saver.write(id, version.content, REWRITE_WAIT_MS);
@@ -671,6 +725,11 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     },
 
     async writeReplaced(chapterId, html) {
+      if (coediting?.session(chapterId) && editor) {
+        editor.commands.setContent(html);
+        const stored = await saver.flush(REWRITE_WAIT_MS);
+        return { error: stored ? null : { message: 'the replaced text was not stored' } };
+      }
       const ok = await saver.write(chapterId, html, REWRITE_WAIT_MS);
       return { error: ok ? null : { message: 'the replaced text was not stored' } };
     },
@@ -746,6 +805,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       layout.close();
       disposed = true;
       saver.dispose();
+      coediting?.dispose();
       marker.cancel();
       recount.cancel();
       toast.dispose();

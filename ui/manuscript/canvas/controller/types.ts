@@ -5,7 +5,8 @@ import type { Editor } from '@tiptap/react';
 import type { StoreApi } from 'zustand/vanilla';
 import type { ChapterRecord, ChapterStatus, DropPlace } from '../../records';
 import type { ChapterVersion, RecoveryEntry, RecoveryStorage } from '../../saving';
-import type { EditorChange } from '../../editor';
+import type { EditorChange, SharedDocument } from '../../editor';
+import type { PendingStore } from '../../coediting';
 import type { ToastMessage } from '../components/SaveToast';
 import type { InputGuard } from '../eventLimits';
 import type { CanvasLayout, PanelId } from '../layout';
@@ -59,6 +60,12 @@ export interface CanvasState {
   notice: string | null;
   confirmDeleteId: string | null;
   recovery: RecoveryEntry | null;
+  /** The open chapter's shared document, once it is read; the editor is bound to it. */
+  shared: SharedDocument | null;
+  /** The open chapter is shared and its document is still being read. */
+  awaitingShared: boolean;
+  /** A chapter whose changes the cloud refused: the page only shows it now. */
+  refusedId: string | null;
   versionsOpen: boolean;
   replaceOpen: boolean;
   layout: CanvasLayout;
@@ -76,6 +83,8 @@ export interface CanvasControllerOptions {
   windowWidth?: () => number;
   /** Where window-hidden and page-closing events come from; none in tests that drive them by hand. */
   page?: { window: Window; document: Document } | null;
+  /** Chapters are shared live with their other writers; unsent changes are kept in `pending`. */
+  coediting?: { pending: PendingStore | null } | null;
 }
 
 export interface CanvasController {
@@ -93,6 +102,8 @@ export interface CanvasController {
   reloadAfterImport(): Promise<void>;
   attachEditor(editor: Editor | null): void;
   editorChanged(change: EditorChange): void;
+  /** Another writer's change reached the open chapter. */
+  editorRemoteChanged(change: EditorChange): void;
   selectChapter(id: string): Promise<void>;
   createChapter(): Promise<void>;
   renameChapter(id: string, text: string): Promise<void>;

@@ -1,6 +1,6 @@
 /** The rich-text area on the manuscript sheet, built for one chapter. */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { EditorContent, useEditor, type Editor } from '@tiptap/react';
+import { EditorContent, useEditor, type AnyExtension, type Editor } from '@tiptap/react';
 import type { Node as DocNode, Slice } from '@tiptap/pm/model';
 import { Selection, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
@@ -29,14 +29,26 @@ export interface InputGuard {
   allowPaste(text: string): boolean;
 }
 
+/** A document shared with other writers, which the editor shows and changes instead of its own. */
+export interface SharedDocument {
+  /** The extensions that bind the editor to it; read once, when the editor is built. */
+  extensions: AnyExtension[];
+  /** Whether a change came from another writer rather than from this one's keys. */
+  isRemote(transaction: Transaction): boolean;
+}
+
 export interface ChapterEditorProps {
   /** The document to show, title heading included; read once, when the editor is built. */
   initialHtml: string;
+  /** Set when the chapter is shared live; then initialHtml is not read. */
+  shared?: SharedDocument;
   editable: boolean;
   spellcheck: boolean;
   placeholder: string;
   /** Every change made by the writer. */
   onChange(change: EditorChange): void;
+  /** Every change that came from another writer through the shared document. */
+  onRemoteChange?(change: EditorChange): void;
   /** The editor is built; null when it goes away. */
   onReady(editor: Editor | null): void;
   inputGuard?: InputGuard;
@@ -72,9 +84,12 @@ export function ChapterEditor(props: ChapterEditorProps) {
   // selection back from its state. Keeping the options the same objects
   // between renders means that happens only when a setting really changes,
   // never in the middle of the writer's typing.
+  // The shared document is the chapter's for the editor's whole life (a
+  // new chapter remounts the editor), so it is read once.
+  const [shared] = useState(props.shared);
   const extensions = useMemo(
-    () => chapterExtensions({ placeholder: props.placeholder }),
-    [props.placeholder],
+    () => chapterExtensions({ placeholder: props.placeholder, shared: shared?.extensions }),
+    [props.placeholder, shared],
   );
   const editorProps = useMemo(
     () => ({
@@ -121,15 +136,18 @@ export function ChapterEditor(props: ChapterEditorProps) {
     ({ editor: current, transaction }: { editor: Editor; transaction: Transaction }) => {
       if (!transaction.docChanged) return;
       const doc = current.state.doc;
-      latest.current.onChange({ doc, html: lazyDocumentHtml(doc) });
+      const change = { doc, html: lazyDocumentHtml(doc) };
+      if (shared?.isRemote(transaction)) latest.current.onRemoteChange?.(change);
+      else latest.current.onChange(change);
     },
-    [],
+    [shared],
   );
   // Read once: the parent's copy of the chapter changes with every save.
   const [initialHtml] = useState(props.initialHtml);
   const editor = useEditor({
     extensions,
-    content: initialHtml,
+    // A shared document fills the editor itself.
+    content: shared ? undefined : initialHtml,
     editable: props.editable,
     editorProps,
     onUpdate,

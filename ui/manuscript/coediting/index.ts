@@ -1,0 +1,13 @@
+// Chapters written by several writers at once: the shared document, its
+// local keeping and its cloud calls.
+export { fetchWriterName } from './api';
+export { sharedDocumentOf } from './binding';
+export {
+  createChapterSession,
+  isRefusal,
+  writerColor,
+  type ChapterSession,
+  type ChapterSessionOptions,
+  type CoWriter,
+} from './chapterSession';
+export { indexedDbPendingStore, memoryPendingStore, type PendingStore } from './pendingStore';
