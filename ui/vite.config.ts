@@ -21,7 +21,10 @@ const BUILD_SETTINGS = [
 ] as const;
 
 const define = Object.fromEntries(
-  BUILD_SETTINGS.map((name) => [`import.meta.env.${name}`, JSON.stringify(process.env[name] ?? '')]),
+  BUILD_SETTINGS.map((name) => [
+    `import.meta.env.${name}`,
+    JSON.stringify(process.env[name] ?? ''),
+  ]),
 );
 
 export default defineConfig({

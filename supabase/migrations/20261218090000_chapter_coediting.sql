@@ -66,33 +66,18 @@ alter table public.chapter_documents enable row level security;
 alter table public.chapter_updates enable row level security;
 revoke all on public.chapter_documents from anon;
 revoke all on public.chapter_updates from anon;
+-- Clients read both tables and append changes; the document, its revs and
+-- the removal of folded changes belong to compact_chapter alone, so no client
+-- can set a rev another still holds or drop changes nobody folded.
 grant select on public.chapter_documents to authenticated;
-grant select, insert, delete on public.chapter_updates to authenticated;
+grant select, insert on public.chapter_updates to authenticated;
 grant all on public.chapter_documents, public.chapter_updates to service_role;
-grant usage on sequence public.chapter_document_revs to authenticated, service_role;
-
--- Documents are written only through compact_chapter, which runs with the
--- caller's rights and so needs these.
-grant insert, update on public.chapter_documents to authenticated;
+revoke all on sequence public.chapter_document_revs from public, anon, authenticated;
+grant usage on sequence public.chapter_document_revs to service_role;
 
 drop policy if exists chapter_documents_select on public.chapter_documents;
 create policy chapter_documents_select on public.chapter_documents
   for select to authenticated using (app_private.can_read_project(project_id));
-
-drop policy if exists chapter_documents_insert on public.chapter_documents;
-create policy chapter_documents_insert on public.chapter_documents
-  for insert to authenticated
-  with check (app_private.can_write_project(project_id)
-              and app_private.chapter_in_project(chapter_id, project_id)
-              and not app_private.project_event_ended(project_id));
-
-drop policy if exists chapter_documents_update on public.chapter_documents;
-create policy chapter_documents_update on public.chapter_documents
-  for update to authenticated
-  using (app_private.can_write_project(project_id))
-  with check (app_private.can_write_project(project_id)
-              and app_private.chapter_in_project(chapter_id, project_id)
-              and not app_private.project_event_ended(project_id));
 
 drop policy if exists chapter_updates_select on public.chapter_updates;
 create policy chapter_updates_select on public.chapter_updates
@@ -107,11 +92,6 @@ create policy chapter_updates_insert on public.chapter_updates
               and app_private.can_write_project(project_id)
               and app_private.chapter_in_project(chapter_id, project_id)
               and not app_private.project_event_ended(project_id));
-
--- Changes are removed once folded into the stored document.
-drop policy if exists chapter_updates_delete on public.chapter_updates;
-create policy chapter_updates_delete on public.chapter_updates
-  for delete to authenticated using (app_private.can_write_project(project_id));
 
 -- A content write from anywhere but a compaction (an import, a find-and-replace
 -- over chapters nobody has open, an older client) makes the stored text the
@@ -152,15 +132,16 @@ create or replace function public.compact_chapter(
 )
 returns bigint
 language plpgsql
-security invoker
+security definer
 set search_path = pg_catalog
 as $$
 declare
   v_project uuid;
   v_rev bigint;
 begin
+  -- The service's own rights, so every rule is checked here, for the caller.
   select c.project_id into v_project from public.chapters c where c.id = p_chapter_id;
-  if not found then
+  if not found or not app_private.can_read_project(v_project) then
     raise exception 'chapter not found' using errcode = 'P0002';
   end if;
   if not app_private.can_write_project(v_project) then
@@ -216,15 +197,20 @@ revoke all on function app_private.drop_stale_chapter_document() from public;
 grant execute on function app_private.project_event_ended(uuid) to authenticated, service_role;
 grant execute on function app_private.chapter_in_project(uuid, uuid) to authenticated, service_role;
 
--- Other writers hear each change as it is stored.
+-- Other writers hear each change as it is stored; an open project hears its
+-- event end (by the organiser or the clock) the moment it does.
 do $$
+declare
+  t text;
 begin
-  if not exists (
-    select 1 from pg_publication_tables
-    where pubname = 'supabase_realtime' and schemaname = 'public' and tablename = 'chapter_updates'
-  ) then
-    alter publication supabase_realtime add table public.chapter_updates;
-  end if;
+  foreach t in array array['chapter_updates', 'events'] loop
+    if not exists (
+      select 1 from pg_publication_tables
+      where pubname = 'supabase_realtime' and schemaname = 'public' and tablename = t
+    ) then
+      execute format('alter publication supabase_realtime add table public.%I', t);
+    end if;
+  end loop;
 end;
 $$;
 

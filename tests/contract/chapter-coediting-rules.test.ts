@@ -200,7 +200,7 @@ describe('appending changes', () => {
     ['an editor once the event finished', 'editor', 'finished', () => ({}), false],
     ['the owner once the event’s end date passed', 'owner', 'pastEnd', () => ({}), false],
     ['an editor once the event’s end date passed', 'editor', 'pastEnd', () => ({}), false],
-  ])('%s: stored %s', async (_label, actor, placeName, differs, allowed) => {
+  ])('%s: stored $4', async (_label, actor, placeName, differs, allowed) => {
     const place = places[placeName];
     const me = actor === 'anon' ? undefined : w[actor].id;
     const row = {
@@ -303,36 +303,75 @@ describe('compacting a chapter', () => {
     expect(await snapshot(place.chapterId)).toEqual({ ...afterSecond, updates: [d] });
   });
 
-  // label, who, where, the document sent, the error code
-  it.each<[string, Actor, PlaceName, string, string]>([
-    ['a reader', 'reader', 'running', 'state', '42501'],
-    ['the event’s host, who only observes', 'host', 'running', 'state', '42501'],
-    ['a stranger, who cannot see the chapter', 'stranger', 'running', 'state', 'P0002'],
-    ['an anonymous caller', 'anon', 'running', 'state', '42501'],
-    ['an editor once the event finished', 'editor', 'finished', 'state', '42501'],
-    ['the owner once the event’s end date passed', 'owner', 'pastEnd', 'state', '42501'],
-    ['an editor sending an empty document', 'editor', 'running', '', '22023'],
-  ])('is refused for %s and changes nothing', async (_label, actor, placeName, state, code) => {
-    const place = { ...places[placeName] };
-    place.chapterId = await chapterIn(place.projectId);
-    await seed(w.service, 'chapter_documents', {
-      chapter_id: place.chapterId,
-      project_id: place.projectId,
-      state: 'stored-state',
-      rev: 1,
-    });
-    const [id] = await pending(place, 1);
-    const before = await snapshot(place.chapterId);
+  // label, who, where, the document sent, the error code and message the writer is shown
+  it.each<[string, Actor, PlaceName, string, string, RegExp]>([
+    ['a reader', 'reader', 'running', 'state', '42501', /permission denied/],
+    ['the event’s host, who only observes', 'host', 'running', 'state', '42501', /permission/],
+    ['a stranger, who cannot see it', 'stranger', 'running', 'state', 'P0002', /not found/],
+    ['an anonymous caller', 'anon', 'running', 'state', '42501', /permission denied/],
+    ['an editor once the event finished', 'editor', 'finished', 'state', '42501', /event_ended/],
+    ['the owner once the end date passed', 'owner', 'pastEnd', 'state', '42501', /event_ended/],
+    ['an editor sending an empty document', 'editor', 'running', '', '22023', /empty/],
+  ])(
+    'is refused for %s ($4) and changes nothing',
+    async (_l, actor, placeName, state, code, message) => {
+      const place = { ...places[placeName] };
+      place.chapterId = await chapterIn(place.projectId);
+      await seed(w.service, 'chapter_documents', {
+        chapter_id: place.chapterId,
+        project_id: place.projectId,
+        state: 'stored-state',
+        rev: 1,
+      });
+      const [id] = await pending(place, 1);
+      const before = await snapshot(place.chapterId);
 
-    const answer = await compact(clientOf(w, actor), place.chapterId, 1, {
-      state,
-      content: '<p>overwritten</p>',
-      title: 'Overwritten',
-      merged: [id!],
-    });
-    expect(answer.data).toBeNull();
-    expect(answer.error?.code).toBe(code);
-    expect(await snapshot(place.chapterId)).toEqual(before);
+      const answer = await compact(clientOf(w, actor), place.chapterId, 1, {
+        state,
+        content: '<p>overwritten</p>',
+        title: 'Overwritten',
+        merged: [id!],
+      });
+      expect(answer.data).toBeNull();
+      expect(answer.error?.code).toBe(code);
+      expect(answer.error?.message).toMatch(message);
+      expect(await snapshot(place.chapterId)).toEqual(before);
+    },
+  );
+});
+
+describe('around the compaction', () => {
+  // Only a compaction writes documents and removes folded changes: a client
+  // that wrote a rev by hand could take one an old client still holds, and
+  // one that deleted changes could drop a co-writer's words nobody folded.
+  it.each<[string, (chapterId: string, rev: number, updateId: number) => PromiseLike<unknown>]>([
+    [
+      'sets a document’s rev',
+      (chapterId, rev) =>
+        w.editor.client
+          .from('chapter_documents')
+          .update({ rev: rev + 1000, state: 'forged' })
+          .eq('chapter_id', chapterId),
+    ],
+    [
+      'adds a document',
+      (chapterId) =>
+        w.editor.client
+          .from('chapter_documents')
+          .upsert({ chapter_id: chapterId, project_id: w.projectId, state: 'forged', rev: 1 }),
+    ],
+    [
+      'deletes a change',
+      (_chapterId, _rev, updateId) =>
+        w.owner.client.from('chapter_updates').delete().eq('id', updateId),
+    ],
+  ])('a writer who %s directly changes nothing', async (_name, attempt) => {
+    const { chapterId, rev } = await compactedChapter();
+    const [updateId] = await pending({ projectId: w.projectId, chapterId }, 1);
+    const before = await snapshot(chapterId);
+    await attempt(chapterId, rev, updateId!);
+    expect(await snapshot(chapterId)).toEqual(before);
+    expect(before.updates).toContain(updateId);
   });
 });
 
@@ -361,7 +400,7 @@ describe('other writes of a chapter', () => {
         }),
       true,
     ],
-  ])('%s keeps the stored document: %s', async (_label, write, kept) => {
+  ])('%s keeps the stored document: $2', async (_label, write, kept) => {
     const { chapterId, rev } = await compactedChapter();
     expect((await write(chapterId, rev)).error).toBeNull();
     expect((await snapshot(chapterId)).document !== null).toBe(kept);
@@ -426,7 +465,7 @@ describe('the chapter’s live channel', () => {
       false,
     ],
     ['the owner, for a topic that names no id', 'owner', () => 'chapter:first', false],
-  ])('%s joins %s', async (_label, actor, topic, expected) => {
+  ])('%s joins: $3', async (_label, actor, topic, expected) => {
     const client = clientOf(w, actor);
     const channel = client.channel(topic(w), { config: { private: true } });
     const joined = await joins(client, channel);

@@ -10,13 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { repoRoot, startCloud, type Cloud } from '../harness/cloud';
 import { newClient } from '../harness/supabase';
-import {
-  killCloud,
-  killDatabase,
-  startCloudAgain,
-  startDatabase,
-  within,
-} from '../harness/faults';
+import { killCloud, killDatabase, startCloudAgain, startDatabase, within } from '../harness/faults';
 import { serviceClient, signUpWriter, unique, type Writer } from './support/world';
 
 // Longer than any answer the cloud gives when it is healthy or when PostgreSQL is refusing

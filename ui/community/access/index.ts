@@ -12,3 +12,4 @@ export {
   type EventSettings,
 } from './rules';
 export { useProjectAccess, useEventContext, type EventContext } from './store';
+export { followProjectEvent } from './eventFollower';

@@ -5,7 +5,12 @@
  */
 import { useEffect, useMemo } from 'react';
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { useEventContext, useProjectAccess, type AccessLevel } from '../../community/access';
+import {
+  followProjectEvent,
+  useEventContext,
+  useProjectAccess,
+  type AccessLevel,
+} from '../../community/access';
 import { useMenuPreferences } from '../appearance';
 import {
   effectiveTab,
@@ -43,6 +48,12 @@ export function useWorkspaceChrome(
     void useProjectAccess.getState().resolve(cloud, projectId, userId);
     void useEventContext.getState().load(cloud, projectId, userId);
   }, [cloud, projectId, userId]);
+
+  // An event that ends while the project is open ends on screen at once.
+  useEffect(() => {
+    if (projectId === null) return;
+    return followProjectEvent(cloud, projectId);
+  }, [cloud, projectId]);
 
   const access: AccessLevel = projectId === null ? 'owner' : level;
   const slim = access === 'viewer' || access === 'editor';

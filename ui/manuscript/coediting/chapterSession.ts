@@ -59,6 +59,8 @@ export interface ChapterSessionOptions {
   canWrite(): boolean;
   /** Another writer's words reached the document. */
   onRemoteChange?(): void;
+  /** Changes typed here were stored. */
+  onSent?(): void;
   /** The cloud refused this writer's changes (no longer a writer, the event ended). */
   onRefused?(error: RecordsError): void;
   /** The stored text was replaced from elsewhere; the chapter has to be read again. */
@@ -96,11 +98,28 @@ export function isRefusal(error: RecordsError): boolean {
   return error.code === '42501' || /row-level security|event_ended/i.test(error.message);
 }
 
-/** A stable colour per writer, readable on the light and the dark themes. */
+/**
+ * Caret colours, readable under white text and on the light and the dark
+ * themes. Six-digit hex: the caret layer refuses any other colour notation.
+ */
+const WRITER_COLORS = [
+  '#c2410c',
+  '#0369a1',
+  '#15803d',
+  '#a21caf',
+  '#b45309',
+  '#4338ca',
+  '#be123c',
+  '#0f766e',
+  '#6d28d9',
+  '#4d7c0f',
+] as const;
+
+/** A stable colour per writer. */
 export function writerColor(userId: string): string {
   let hash = 0;
   for (let i = 0; i < userId.length; i++) hash = (hash * 31 + userId.charCodeAt(i)) >>> 0;
-  return `hsl(${hash % 360}, 70%, 45%)`;
+  return WRITER_COLORS[hash % WRITER_COLORS.length] ?? WRITER_COLORS[0];
 }
 
 export function createChapterSession(options: ChapterSessionOptions): ChapterSession {
@@ -182,6 +201,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       retryStep = 0;
       merged.add(answer.data);
       unsent = unsent.slice(batch.length);
+      if (!disposed) options.onSent?.();
       const keys = (await Promise.all(batch.map((u) => u.key))).filter(
         (key): key is number => key !== null,
       );

@@ -44,6 +44,12 @@ export interface RecordedWords {
 export interface TallyLogger {
   /** Raises a chapter's mark to its stored count; nothing is logged. */
   seed(chapterId: string, words: number): void;
+  /**
+   * Moves a chapter's mark by words another writer added or removed, so
+   * they are neither counted as this writer's nor taken from what this
+   * writer types next.
+   */
+  shift(chapterId: string, delta: number): void;
   /** The writer changed a chapter: any gain over its mark becomes a pending tally. */
   record(words: RecordedWords): void;
   /**
@@ -152,6 +158,14 @@ export function createTallyLogger(options: TallyLoggerOptions): TallyLogger {
       const marks = options.marks.read();
       if (!marks || words <= (marks[chapterId] ?? 0)) return;
       marks[chapterId] = words;
+      options.marks.write(marks);
+    },
+
+    shift(chapterId, delta) {
+      if (!chapterId || !Number.isFinite(delta) || delta === 0) return;
+      const marks = options.marks.read();
+      if (!marks) return;
+      marks[chapterId] = Math.max(0, (marks[chapterId] ?? 0) + delta);
       options.marks.write(marks);
     },
 

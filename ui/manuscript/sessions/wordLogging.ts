@@ -64,6 +64,13 @@ export function wordLoggingPlugin(logger: TallyLogger): CanvasPlugin {
     };
     seedAll(controller.store.getState().chapters);
     const flush = () => void logger.flush(controller.userId);
+    const record = (chapterId: string, words: number) =>
+      logger.record({
+        projectId: controller.projectId,
+        userId: controller.userId,
+        chapterId,
+        words,
+      });
     const stops = [
       controller.store.subscribe((state, previous) => {
         if (state.chapters !== previous.chapters) seedAll(state.chapters);
@@ -71,13 +78,14 @@ export function wordLoggingPlugin(logger: TallyLogger): CanvasPlugin {
       controller.events.on('chapterReplaced', ({ chapterId, words }) =>
         logger.seed(chapterId, words()),
       ),
-      controller.events.on('chapterEdited', ({ chapterId, words }) =>
-        logger.record({
-          projectId: controller.projectId,
-          userId: controller.userId,
-          chapterId,
-          words: words(),
-        }),
+      controller.events.on('chapterEdited', ({ chapterId, words, shared }) => {
+        if (!shared) record(chapterId, words());
+      }),
+      // A shared chapter's words count once the cloud has them: text the
+      // cloud refused (an event that ended, a writer made reader) never does.
+      controller.events.on('chapterStored', ({ chapterId, words }) => record(chapterId, words())),
+      controller.events.on('chapterMerged', ({ chapterId, delta }) =>
+        logger.shift(chapterId, delta),
       ),
       controller.events.on('chapterOpened', flush),
       controller.events.on('windowHidden', flush),

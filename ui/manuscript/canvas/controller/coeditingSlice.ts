@@ -24,6 +24,8 @@ export interface CoeditingSliceOptions {
   /** The open chapter's shared document is ready to be shown. */
   onShared(chapterId: string, shared: SharedDocument): void;
   onRemoteChange(chapterId: string): void;
+  /** The writer's own changes to the chapter were stored. */
+  onSent(chapterId: string): void;
   onRefused(chapterId: string, error: RecordsError): void;
   onReplaced(chapterId: string): void;
 }
@@ -79,6 +81,7 @@ export function createCoeditingSlice(options: CoeditingSliceOptions): CoeditingS
         pending: options.pending,
         canWrite: options.canWrite,
         onRemoteChange: () => options.onRemoteChange(chapter.id),
+        onSent: () => options.onSent(chapter.id),
         onRefused: (error) => options.onRefused(chapter.id, error),
         onReplaced: () => options.onReplaced(chapter.id),
       });

@@ -4,6 +4,7 @@
 // that follow the writer subscribe to its events. Saving, versions, notes,
 // the recount and the layout are each their own module; this file decides
 // when each of them runs.
+import type { Node as DocNode } from '@tiptap/pm/model';
 import type { Editor } from '@tiptap/react';
 import { createStore } from 'zustand/vanilla';
 import { normaliseEventSettings, useEventContext } from '../../../community/access';
@@ -119,6 +120,8 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
   /** The open chapter's text after the writer's last change; null while it is as opened. */
   let changedText: ChapterText | null = null;
   let seeded = false;
+  /** The open chapter's document after the last change of anyone's: what another writer's change is measured against. */
+  let lastDoc: DocNode | null = null;
   /** The project's stored layout is laid over this machine's once, by whichever load gets that far first. */
   let projectLayoutApplied = false;
   let loadToken = 0;
@@ -175,6 +178,11 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           set((state) => ({ shared, awaitingShared: false, remount: state.remount + 1 }));
         },
         onRemoteChange: () => recount.schedule(),
+        onSent: (chapterId) => {
+          if (get().openId !== chapterId || !editor) return;
+          const doc = editor.state.doc;
+          events.emit('chapterStored', { chapterId, words: () => countDocumentWords(doc) });
+        },
         onRefused: (chapterId) => {
           // No retry can turn a refusal around: the words stay on the page
           // (read-only, to copy) and in the local store, and the writer is told.
@@ -441,6 +449,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
 
     attachEditor(instance) {
       editor = instance;
+      lastDoc = instance?.state.doc ?? null;
       set({ editor: instance });
       if (instance) set({ liveCount: countDocumentWords(instance.state.doc) });
     },
@@ -448,6 +457,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     // Runs on every keystroke: the text is handed on as a reader, made only
     // when a save, a local copy or a version actually needs it.
     editorChanged(change) {
+      lastDoc = change.doc;
       if (!editable()) return;
       saver.change(change.html);
       changedText = change.html;
@@ -459,6 +469,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           text: change.html,
           // Counted per block and remembered, so a keystroke recounts one paragraph.
           words: () => countDocumentWords(change.doc),
+          shared: get().shared !== null,
         });
       }
       recount.schedule();
@@ -466,8 +477,15 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
 
     // Another writer's words arrived: only the figures follow; saving and
     // tallies are for the writer's own changes.
-    editorRemoteChanged() {
+    editorRemoteChanged(change) {
+      const id = get().openId;
+      const before = lastDoc;
+      lastDoc = change.doc;
       recount.schedule();
+      if (id && before) {
+        const delta = countDocumentWords(change.doc) - countDocumentWords(before);
+        if (delta !== 0) events.emit('chapterMerged', { chapterId: id, delta });
+      }
     },
 
     /** Opening another chapter saves the open one first; a refused save keeps the writer where they are. */

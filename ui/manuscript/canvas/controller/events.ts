@@ -7,8 +7,16 @@ import type { ChapterText } from '../../saving';
 export interface CanvasEventMap {
   /** Another chapter (or none) is now the open one; `html` is what the editor shows. */
   chapterOpened: { chapterId: string | null; previousId: string | null; html: string };
-  /** The writer changed the open chapter; `text` is its whole document, `words` its count. */
-  chapterEdited: { chapterId: string; text: ChapterText; words: () => number };
+  /**
+   * The writer changed the open chapter; `text` is its whole document, `words`
+   * its count. A `shared` chapter is stored change by change: what the writer
+   * wrote counts once `chapterStored` says the cloud has it.
+   */
+  chapterEdited: { chapterId: string; text: ChapterText; words: () => number; shared: boolean };
+  /** The writer's own changes to a shared chapter reached the cloud; `words` counts the chapter now. */
+  chapterStored: { chapterId: string; words: () => number };
+  /** Other writers' changes reached the open chapter: it gained `delta` words (less than zero: lost). */
+  chapterMerged: { chapterId: string; delta: number };
   /** The writer moved away from a chapter (another chapter, or the canvas closed). */
   chapterLeft: { chapterId: string; html: string };
   /** The open chapter's text was put there for the writer (a restore, a replacement, a recovery). */

@@ -98,14 +98,12 @@ describe('saving an open board', () => {
     store.getState().nodesChanged(new NodeChangeset<BoardNode>([{ id: 'b', type: 'remove' }]));
     store.getState().updateData('a', { text: 'x' });
     store.getState().connect({ source: 'a', target: 'b', sourceHandle: null, targetHandle: null });
-    store
-      .getState()
-      .setPending({
-        mode: 'template',
-        id: 'template-mystery',
-        type: 'template',
-        data: { templateId: 'mystery' },
-      });
+    store.getState().setPending({
+      mode: 'template',
+      id: 'template-mystery',
+      type: 'template',
+      data: { templateId: 'mystery' },
+    });
     expect(store.getState().nodes).toBe(before);
     expect(store.getState().edges).toHaveLength(1);
     expect(store.getState().pending).toBeNull();
