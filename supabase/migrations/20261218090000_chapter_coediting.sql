@@ -181,8 +181,14 @@ begin
     and (content is distinct from coalesce(p_content, '')
          or title is distinct from coalesce(nullif(btrim(coalesce(p_title, '')), ''), title));
   perform set_config('nerith.compacting', 'off', true);
+  -- A change only seconds old is left for a later fold: the other writers'
+  -- live channels may still be delivering it, and a row gone before its
+  -- delivery is checked may reach nobody. Keeping a folded change a little
+  -- longer costs nothing, as merging it again changes nothing.
   if p_merged is not null and cardinality(p_merged) > 0 then
-    delete from public.chapter_updates where chapter_id = p_chapter_id and id = any (p_merged);
+    delete from public.chapter_updates
+    where chapter_id = p_chapter_id and id = any (p_merged)
+      and created_at < now() - interval '30 seconds';
   end if;
   return v_rev;
 end;

@@ -83,8 +83,12 @@ function change(): string {
   return Buffer.from(unique('keystrokes')).toString('base64');
 }
 
-/** Changes waiting in a chapter, appended through the service role. */
-async function pending(place: Place, count: number): Promise<number[]> {
+/**
+ * Changes waiting in a chapter, appended through the service role; a minute
+ * old unless told otherwise, so a fold may remove them (younger ones may
+ * still be on their way to listeners and are kept).
+ */
+async function pending(place: Place, count: number, ageSeconds = 60): Promise<number[]> {
   const ids = [];
   for (let i = 0; i < count; i++) {
     const row = await seed<{ id: number }>(w.service, 'chapter_updates', {
@@ -92,6 +96,7 @@ async function pending(place: Place, count: number): Promise<number[]> {
       project_id: place.projectId,
       user_id: w.owner.id,
       data: change(),
+      created_at: new Date(Date.now() - ageSeconds * 1000).toISOString(),
     });
     ids.push(row.id);
   }
@@ -245,12 +250,13 @@ describe('compacting a chapter', () => {
   it('stores the first document, refuses a stale rev and moves on from the current one', async () => {
     const place = { projectId: w.projectId, chapterId: await chapterIn(w.projectId) };
     const [a, b, c] = await pending(place, 3);
+    const [young] = await pending(place, 1, 0);
 
     const first = await compact(w.editor.client, place.chapterId, null, {
       state: 'state-1',
       content: '<p>merged</p>',
       title: 'Merged',
-      merged: [a!, b!],
+      merged: [a!, b!, young!],
     });
     expect(first.error).toBeNull();
     const rev1 = first.data as number;
@@ -259,7 +265,8 @@ describe('compacting a chapter', () => {
       content: '<p>merged</p>',
       title: 'Merged',
       document: { state: 'state-1', rev: rev1 },
-      updates: [c],
+      // Folded but just stored: kept until a later fold.
+      updates: [c, young],
     };
     expect(await snapshot(place.chapterId)).toEqual(afterFirst);
 
@@ -287,7 +294,7 @@ describe('compacting a chapter', () => {
       content: '<p>more</p>',
       title: 'Merged',
       document: { state: 'state-2', rev: rev2 },
-      updates: [] as number[],
+      updates: [young],
     };
     expect(await snapshot(place.chapterId)).toEqual(afterSecond);
 
@@ -300,7 +307,7 @@ describe('compacting a chapter', () => {
       merged: [d!],
     });
     expect([stale.data, stale.error]).toEqual([null, null]);
-    expect(await snapshot(place.chapterId)).toEqual({ ...afterSecond, updates: [d] });
+    expect(await snapshot(place.chapterId)).toEqual({ ...afterSecond, updates: [young, d] });
   });
 
   // label, who, where, the document sent, the error code and message the writer is shown

@@ -49,6 +49,23 @@ async function signInAndOpen(page: Page, writer: Writer, projectId: string): Pro
 const storedContents = async (writer: Writer, projectId: string) =>
   (await storedChapters(app.cloud, writer, projectId)).map((c) => c.content);
 
+/** How many unsent chapter changes the page's database keeps. */
+const keptChanges = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<number>((resolve, reject) => {
+        const open = indexedDB.open('nerith-coediting');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains('pending')) return resolve(0);
+          const count = db.transaction('pending').objectStore('pending').count();
+          count.onsuccess = () => resolve(count.result);
+          count.onerror = () => reject(count.error);
+        };
+      }),
+  );
+
 /** The browser's own calendar day, as the tallies are dated. */
 const browserToday = (page: Page) =>
   page.evaluate(() => {
@@ -193,48 +210,39 @@ describe('the writing canvas', () => {
     const page = app.page;
     await signInAndOpen(page, writer, projectId);
 
-    // The cloud refuses every chapter write while `refusing` holds.
+    // The cloud refuses every change of a chapter while `refusing` holds.
     let refusing = true;
     const refuse = (route: Route) =>
-      refusing && route.request().method() === 'PATCH' ? route.abort('failed') : route.continue();
-    await page.route('**/rest/v1/chapters**', refuse);
+      refusing && route.request().method() === 'POST' ? route.abort('failed') : route.continue();
+    await page.route('**/rest/v1/chapter_updates**', refuse);
     await typeAtEnd(page, 'Words the cloud never saw');
     const toast = page.getByTestId('canvas-toast');
     // The cloud client answers a broken connection as an error, not an exception.
     await toast.getByText('Could not save chapter', { exact: true }).waitFor();
     await toast.getByText(/Trying again in \d+ s/).waitFor();
     expect((await storedContents(writer, projectId))[0]).not.toContain('Words the cloud never saw');
-    // Until the cloud takes them, the words live in this machine's copy.
-    const copies = await page.evaluate(() =>
-      Object.keys(localStorage)
-        .filter((key) => key.startsWith('nerith-recovery:'))
-        .map((key) => localStorage.getItem(key) ?? ''),
-    );
-    expect(copies.join()).toContain('Words the cloud never saw');
+    // Until the cloud takes them, the changes live in this machine's database.
+    expect(await keptChanges(page)).toBeGreaterThan(0);
 
-    // Leaving flushes once more. That last try is sent while the page
-    // unloads, where the browser may let it past the test's route: either it
-    // reached the cloud, or the local copy is offered back on return.
+    // Leaving and coming back: the kept changes go out with the opening,
+    // nothing to offer back or to retype.
     await page.goto('about:blank');
     await page.goto(`${app.baseUrl}/project/${projectId}`);
     await openCanvas(page);
     refusing = false;
-    const offer = page.getByTestId('recovery-offer');
-    const landed = async () =>
-      (await storedContents(writer, projectId))[0]?.includes('Words the cloud never saw') ?? false;
-    await expect.poll(async () => (await offer.isVisible()) || (await landed())).toBe(true);
-    if (await offer.isVisible()) {
-      await offer.getByRole('button', { name: 'Restore it' }).click();
-      await page.getByTestId('canvas-toast').getByText('Saved', { exact: true }).waitFor();
-    }
+    await expect
+      .poll(
+        async () =>
+          (await storedContents(writer, projectId))[0]?.includes('Words the cloud never saw') ??
+          false,
+        { timeout: 30_000 },
+      )
+      .toBe(true);
     expect(await editorText(page).textContent()).toContain('Words the cloud never saw');
-    expect(await landed()).toBe(true);
-
-    // Confirmed: the copy is gone and is not offered again.
-    await page.reload();
-    await openCanvas(page);
     expect(await page.getByTestId('recovery-offer').count()).toBe(0);
-    await page.unroute('**/rest/v1/chapters**', refuse);
+    // Stored: the local changes are gone.
+    await expect.poll(() => keptChanges(page)).toBe(0);
+    await page.unroute('**/rest/v1/chapter_updates**', refuse);
   });
 
   it('text typed while the cloud is away is saved once it is back, without retyping', async () => {
@@ -402,7 +410,9 @@ describe('the writing canvas', () => {
     expect(
       await page.evaluate(() => (window as unknown as { __ran?: boolean }).__ran),
     ).toBeUndefined();
-    expect(await storedContents(writer, projectId)).toEqual([old]);
+    // Restored as an edit of the shared document: stored in the editor's own
+    // form, so the markup the preview refused is not stored either.
+    expect(await storedContents(writer, projectId)).toEqual(['<h1>Harbour</h1><p>Old draft</p>']);
     const versions = await client
       .from('chapter_versions')
       .select('content')

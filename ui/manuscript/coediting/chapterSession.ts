@@ -5,7 +5,7 @@
 // Saving the chapter folds the merged document into the stored one and
 // writes the chapter's HTML and title from it, so the stored text always
 // holds every writer's words.
-import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import {
   Awareness,
   applyAwarenessUpdate,
@@ -13,7 +13,7 @@ import {
   removeAwarenessStates,
 } from 'y-protocols/awareness';
 import * as Y from 'yjs';
-import { titleFromContent } from '../editor';
+import { titleFromContent } from '../editor/chapterHtml';
 import type { RecordsError } from '../records/types';
 import {
   appendChapterChange,
@@ -23,9 +23,10 @@ import {
   readStoredChange,
   type StoredChange,
 } from './api';
+import { joinChapterChannel, type ChannelMembership } from './chapterChannel';
 import { documentHtmlOf, seedUpdate } from './document';
 import { fromBase64, toBase64 } from './encoding';
-import type { PendingStore } from './pendingStore';
+import type { ClosingCopy, PendingStore } from './pendingStore';
 
 /** Changes made here are sent this long after the first unsent one: a burst of keys is one row. */
 export const SEND_DELAY_MS = 40;
@@ -55,6 +56,8 @@ export interface ChapterSessionOptions {
   /** The stored HTML, title heading included: the start of a chapter that has no document yet. */
   html: string;
   pending: PendingStore | null;
+  /** Where unsent changes go, synchronously, when the page is closing. */
+  closing?: ClosingCopy | null;
   /** Whether this writer may change the chapter now. */
   canWrite(): boolean;
   /** Another writer's words reached the document. */
@@ -76,6 +79,8 @@ export interface ChapterSession {
   readonly ready: Promise<void>;
   /** Whether changes made here still wait for the cloud. */
   hasUnsent(): boolean;
+  /** The page is closing: what is unsent is written locally now, synchronously. */
+  keepLocally(): void;
   /**
    * Sends what is unsent, then stores the merged document with the chapter's
    * HTML and title. Answers the cloud's error, or none.
@@ -132,11 +137,12 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
   /** The rev of the stored document this one started from, or null when there was none. */
   let rev: number | null = null;
   let disposed = false;
-  let refused = false;
+  /** The cloud's refusal of this writer's changes; nothing is sent after it. */
+  let refusal: RecordsError | null = null;
   let sendTimer: ReturnType<typeof setTimeout> | null = null;
   let retryStep = 0;
   let sending: Promise<RecordsError | null> | null = null;
-  let channel: RealtimeChannel | null = null;
+  let channel: ChannelMembership | null = null;
 
   const applyStored = (change: StoredChange | null) => {
     if (!change || disposed) return;
@@ -163,11 +169,11 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
   });
 
   const scheduleSend = (delay: number) => {
-    if (sendTimer !== null || disposed || refused) return;
+    if (sendTimer !== null || disposed || refusal) return;
     sendTimer = setTimeout(() => {
       sendTimer = null;
       void send().then((error) => {
-        if (!error || disposed || refused) return;
+        if (!error || disposed || refusal) return;
         scheduleSend(retryWait(retryStep++));
       });
     }, delay);
@@ -182,7 +188,10 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
   };
 
   const sendBatch = async (): Promise<RecordsError | null> => {
-    while (unsent.length > 0 && !refused) {
+    // Words the cloud refused are not stored: saying otherwise would let the
+    // save report success over them.
+    if (refusal) return unsent.length > 0 ? refusal : null;
+    while (unsent.length > 0) {
       const batch = unsent.slice();
       const data = toBase64(Y.mergeUpdates(batch.map((u) => u.update)));
       let answer;
@@ -193,7 +202,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       }
       if (answer.error) {
         if (isRefusal(answer.error)) {
-          refused = true;
+          refusal = answer.error;
           options.onRefused?.(answer.error);
         }
         return answer.error;
@@ -202,6 +211,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       merged.add(answer.data);
       unsent = unsent.slice(batch.length);
       if (!disposed) options.onSent?.();
+      if (unsent.length === 0) options.closing?.forget(chapterId);
       const keys = (await Promise.all(batch.map((u) => u.key))).filter(
         (key): key is number => key !== null,
       );
@@ -239,53 +249,68 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     return null;
   };
 
+  const catchUp = async () => {
+    const [stored, changes] = await Promise.all([
+      fetchChapterDocument(cloud, chapterId),
+      fetchChapterChanges(cloud, chapterId),
+    ]);
+    if (disposed) return;
+    const bytes = stored.data ? fromBase64(stored.data.state) : null;
+    if (stored.data && bytes && stored.data.rev !== rev) {
+      Y.applyUpdate(doc, bytes, FROM_CLOUD);
+      rev = stored.data.rev;
+    }
+    if (!changes.error) for (const change of changes.data) applyStored(change);
+  };
+
   const restoreUnsent = async () => {
-    if (!pending) return;
-    const kept = await pending.load(chapterId).catch(() => []);
+    const kept = pending ? await pending.load(chapterId).catch(() => []) : [];
     for (const change of kept) {
       Y.applyUpdate(doc, change.update, FROM_STORE);
       unsent.push({ update: change.update, key: Promise.resolve(change.key) });
     }
+    // Kept by a page that closed too fast for its database: it goes to the
+    // database now, and the copy stays until the cloud has it.
+    const closed = options.closing?.take(chapterId);
+    if (closed) {
+      Y.applyUpdate(doc, closed, FROM_STORE);
+      const key = pending
+        ? pending.add(chapterId, closed).catch(() => null)
+        : Promise.resolve(null);
+      unsent.push({ update: closed, key });
+    }
   };
 
   const listen = () => {
-    const topic = `chapter:${chapterId}`;
-    channel = cloud
-      .channel(topic, { config: { private: true, broadcast: { self: false } } })
-      .on(
-        'postgres_changes',
-        {
-          event: 'INSERT',
-          schema: 'public',
-          table: 'chapter_updates',
-          filter: `chapter_id=eq.${chapterId}`,
-        },
-        (payload) => applyStored(readStoredChange(payload.new)),
-      )
-      .on('broadcast', { event: 'awareness' }, ({ payload }) => {
-        const data = payload && typeof payload.data === 'string' ? fromBase64(payload.data) : null;
+    channel = joinChapterChannel(cloud, chapterId, {
+      change: (row) => applyStored(readStoredChange(row)),
+      awareness: (payload) => {
+        const data =
+          payload &&
+          typeof payload === 'object' &&
+          'data' in payload &&
+          typeof payload.data === 'string'
+            ? fromBase64(payload.data)
+            : null;
         if (data && !disposed) applyAwarenessUpdate(awareness, data, FROM_CLOUD);
-      })
-      .subscribe((status) => {
-        if (status !== 'SUBSCRIBED' || disposed) return;
-        // Changes stored between the first read and the join (or while the
-        // connection was away) arrive through this read; merging is idempotent.
-        void fetchChapterChanges(cloud, chapterId).then((answer) => {
-          if (!answer.error) for (const change of answer.data) applyStored(change);
-        });
+      },
+      joined: () => {
+        if (disposed) return;
+        // What was stored between the first read and the join, or while the
+        // connection was away, arrives through this read. Changes folded
+        // meanwhile are gone from the list and only in the document, so both
+        // are read; merging what is already here changes nothing.
+        void catchUp();
         announce(true);
-      });
+      },
+    });
   };
 
   /** Tells the others where this writer's caret is; the whole state when someone new may be listening. */
   const announce = (everything: boolean, clients: number[] = [doc.clientID]) => {
     if (!channel || disposed || !options.canWrite()) return;
     const ids = everything ? [doc.clientID] : clients;
-    void channel.send({
-      type: 'broadcast',
-      event: 'awareness',
-      payload: { data: toBase64(encodeAwarenessUpdate(awareness, ids)) },
-    });
+    channel.sendAwareness(toBase64(encodeAwarenessUpdate(awareness, ids)));
   };
 
   awareness.on(
@@ -320,7 +345,23 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     if (disposed) return;
     listen();
     if (unsent.length > 0) scheduleSend(0);
+    // Changes not yet folded (this machine's kept ones, or others' whose
+    // writer closed before folding them), or an old chapter opened for the
+    // first time: the stored text is brought up to date now, not at the
+    // writer's next key.
+    if (options.canWrite() && (unsent.length > 0 || merged.size > 0 || rev === null)) {
+      void settle();
+    }
   })();
+
+  /** Folds the document until it is stored, the writer is refused, or the chapter closes. */
+  async function settle(): Promise<void> {
+    for (let attempt = 0; !disposed && !refusal; attempt++) {
+      const { error } = await session.persist();
+      if (!error) return;
+      await new Promise((resolve) => setTimeout(resolve, retryWait(attempt)));
+    }
+  }
 
   const compactOnce = async (): Promise<'done' | 'moved' | RecordsError> => {
     const content = documentHtmlOf(doc);
@@ -340,49 +381,61 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     return 'done';
   };
 
+  let folding: Promise<unknown> = Promise.resolve();
+  const persistNow = async (): Promise<{ error: RecordsError | null }> => {
+    if (sendTimer !== null) {
+      clearTimeout(sendTimer);
+      sendTimer = null;
+    }
+    const sendError = await send();
+    if (sendError) return { error: sendError };
+    for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt++) {
+      const outcome = await compactOnce();
+      if (outcome === 'done') return { error: null };
+      if (outcome !== 'moved') {
+        if (isRefusal(outcome) && !refusal) {
+          refusal = outcome;
+          options.onRefused?.(outcome);
+        }
+        return { error: outcome };
+      }
+      // Another writer stored a newer document: merge it and fold again.
+      const stored = await fetchChapterDocument(cloud, chapterId);
+      if (stored.error) return { error: stored.error };
+      const bytes = stored.data ? fromBase64(stored.data.state) : null;
+      if (!stored.data || !bytes) {
+        if (rev !== null) {
+          // The text was replaced outside the shared document (an import,
+          // a replacement): this document no longer describes the chapter.
+          options.onReplaced?.();
+          return { error: null };
+        }
+        continue;
+      }
+      Y.applyUpdate(doc, bytes, FROM_STORE);
+      rev = stored.data.rev;
+    }
+    return { error: { message: 'the chapter kept changing while it was stored', code: '' } };
+  };
+
   const session: ChapterSession = {
     chapterId,
     doc,
     awareness,
     ready,
     hasUnsent: () => unsent.length > 0,
+
+    keepLocally() {
+      if (unsent.length === 0 || !options.closing) return;
+      options.closing.keep(chapterId, Y.mergeUpdates(unsent.map((u) => u.update)));
+    },
     html: () => documentHtmlOf(doc),
 
-    async persist() {
-      await ready;
-      if (sendTimer !== null) {
-        clearTimeout(sendTimer);
-        sendTimer = null;
-      }
-      const sendError = await send();
-      if (sendError) return { error: sendError };
-      for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt++) {
-        const outcome = await compactOnce();
-        if (outcome === 'done') return { error: null };
-        if (outcome !== 'moved') {
-          if (isRefusal(outcome) && !refused) {
-            refused = true;
-            options.onRefused?.(outcome);
-          }
-          return { error: outcome };
-        }
-        // Another writer stored a newer document: merge it and fold again.
-        const stored = await fetchChapterDocument(cloud, chapterId);
-        if (stored.error) return { error: stored.error };
-        const bytes = stored.data ? fromBase64(stored.data.state) : null;
-        if (!stored.data || !bytes) {
-          if (rev !== null) {
-            // The text was replaced outside the shared document (an import,
-            // a replacement): this document no longer describes the chapter.
-            options.onReplaced?.();
-            return { error: null };
-          }
-          continue;
-        }
-        Y.applyUpdate(doc, bytes, FROM_STORE);
-        rev = stored.data.rev;
-      }
-      return { error: { message: 'the chapter kept changing while it was stored', code: '' } };
+    persist() {
+      // One fold at a time: a second starts from the rev the first stored.
+      const run = folding.then(() => ready).then(persistNow);
+      folding = run.catch(() => undefined);
+      return run;
     },
 
     dispose() {
@@ -392,7 +445,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       // The others stop showing this writer's caret now, not after a timeout.
       removeAwarenessStates(awareness, [doc.clientID], 'left');
       disposed = true;
-      if (channel) void cloud.removeChannel(channel);
+      channel?.leave();
       channel = null;
       awareness.destroy();
       doc.destroy();

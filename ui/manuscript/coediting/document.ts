@@ -4,7 +4,10 @@ import { createDocument, getSchema } from '@tiptap/core';
 import type { Node as DocNode, Schema } from '@tiptap/pm/model';
 import { prosemirrorToYXmlFragment, yXmlFragmentToProsemirror } from '@tiptap/y-tiptap';
 import * as Y from 'yjs';
-import { chapterExtensions, documentHtml } from '../editor';
+// The editor's modules themselves, not its index: these rules also run
+// outside the page (the cloud's contract tests), without its components.
+import { documentHtml } from '../editor/documentHtml';
+import { chapterExtensions } from '../editor/schema';
 
 /** The fragment of the document the editor is bound to. */
 export const DOCUMENT_FIELD = 'default';

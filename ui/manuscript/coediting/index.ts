@@ -10,4 +10,10 @@ export {
   type ChapterSessionOptions,
   type CoWriter,
 } from './chapterSession';
-export { indexedDbPendingStore, memoryPendingStore, type PendingStore } from './pendingStore';
+export {
+  indexedDbPendingStore,
+  localClosingCopy,
+  memoryPendingStore,
+  type ClosingCopy,
+  type PendingStore,
+} from './pendingStore';

@@ -3,6 +3,7 @@
 // connection keeps it; the next opening of the chapter sends it. Entries are
 // kept per backend address and writer, so a second account (or a second
 // backend) on the machine never sees another's text.
+import { fromBase64, toBase64 } from './encoding';
 
 /** One unsent change, with the key that removes it once the cloud has it. */
 export interface PendingChange {
@@ -96,5 +97,55 @@ export function memoryPendingStore(): PendingStore & { size(): number } {
       return Promise.resolve();
     },
     size: () => rows.size,
+  };
+}
+
+/**
+ * The last resort of a closing page. IndexedDB writes are finished by the
+ * browser after the call returns, and a page torn down in the same instant
+ * may lose the newest of them; what is still unsent at that moment is small
+ * (the keys of the last instant) and is written here synchronously instead.
+ */
+export interface ClosingCopy {
+  keep(chapterId: string, update: Uint8Array): void;
+  take(chapterId: string): Uint8Array | null;
+  forget(chapterId: string): void;
+}
+
+const CLOSING_PREFIX = 'nerith-unsent:';
+
+/** The closing copy in the page's local storage; null where there is none. */
+export function localClosingCopy(
+  scope: string,
+  storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null = typeof localStorage ===
+  'undefined'
+    ? null
+    : localStorage,
+): ClosingCopy | null {
+  if (!storage) return null;
+  const keyOf = (chapterId: string) => `${CLOSING_PREFIX}${scope}|${chapterId}`;
+  return {
+    keep(chapterId, update) {
+      try {
+        storage.setItem(keyOf(chapterId), toBase64(update));
+      } catch (error) {
+        console.warn('[coediting] no se pudo guardar la copia de cierre:', error);
+      }
+    },
+    take(chapterId) {
+      try {
+        const text = storage.getItem(keyOf(chapterId));
+        return text ? fromBase64(text) : null;
+      } catch {
+        return null;
+      }
+    },
+    forget(chapterId) {
+      try {
+        storage.removeItem(keyOf(chapterId));
+      } catch {
+        /* a copy left behind merges harmlessly into the next opening */
+      }
+    },
   };
 }

@@ -10,7 +10,7 @@ import { textService } from '../../../foundation/i18n';
 import { useEventContext, useProjectAccess, type AccessLevel } from '../../../community/access';
 import { useProjectCatalogue } from '../../../community/dashboard';
 import { cloudConfig } from '../../../foundation/cloud';
-import { indexedDbPendingStore } from '../../coediting';
+import { indexedDbPendingStore, localClosingCopy } from '../../coediting';
 import { importTickOf, useChapterImportTick } from '../../records';
 import { eventChapterLimit, eventWordCap } from '../eventLimits';
 import { canvasEditable, isEventStatusEnded, mayCreateFirstChapter } from '../rules';
@@ -58,6 +58,8 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
   // One controller per project and writer; leaving sends whatever is pending.
   useEffect(() => {
     const text = textService();
+    // Unsent changes are kept per backend and writer.
+    const localScope = `${cloudConfig()?.url ?? ''}|${userId}`;
     const next = createCanvasController({
       cloud,
       userId,
@@ -65,7 +67,10 @@ export function CanvasScreen({ cloud, userId, projectId, access }: TabScreenProp
       // The text service always answers in the current language.
       t: (key, options) => text.t(key, options),
       page: { window, document },
-      coediting: { pending: indexedDbPendingStore(`${cloudConfig()?.url ?? ''}|${userId}`) },
+      coediting: {
+        pending: indexedDbPendingStore(localScope),
+        closing: localClosingCopy(localScope),
+      },
     });
     const stopPlugins = startCanvasPlugins(next);
     setController(next);

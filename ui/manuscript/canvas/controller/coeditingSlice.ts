@@ -9,6 +9,7 @@ import {
   sharedDocumentOf,
   writerColor,
   type ChapterSession,
+  type ClosingCopy,
   type PendingStore,
 } from '../../coediting';
 import type { SharedDocument } from '../../editor';
@@ -20,6 +21,7 @@ export interface CoeditingSliceOptions {
   userId: string;
   projectId: string;
   pending: PendingStore | null;
+  closing: ClosingCopy | null;
   canWrite(): boolean;
   /** The open chapter's shared document is ready to be shown. */
   onShared(chapterId: string, shared: SharedDocument): void;
@@ -35,6 +37,8 @@ export interface CoeditingSlice {
   open(chapter: ChapterRecord | null): void;
   /** The open chapter's session, when it is that chapter. */
   session(chapterId: string): ChapterSession | null;
+  /** The page is closing: every session's unsent changes are written locally, synchronously. */
+  keepLocally(): void;
   /** Stores a chapter that is (or was, a moment ago) shared; null when it has no session. */
   persist(chapterId: string): Promise<{ error: RecordsError | null }> | null;
   dispose(): void;
@@ -79,6 +83,7 @@ export function createCoeditingSlice(options: CoeditingSliceOptions): CoeditingS
         user,
         html: withTitleHeading(chapter.content, chapter.title),
         pending: options.pending,
+        closing: options.closing,
         canWrite: options.canWrite,
         onRemoteChange: () => options.onRemoteChange(chapter.id),
         onSent: () => options.onSent(chapter.id),
@@ -94,6 +99,11 @@ export function createCoeditingSlice(options: CoeditingSliceOptions): CoeditingS
     },
 
     session: (chapterId) => (open?.chapterId === chapterId ? open : null),
+
+    keepLocally() {
+      open?.keepLocally();
+      for (const session of leaving.values()) session.keepLocally();
+    },
 
     persist(chapterId) {
       const session = open?.chapterId === chapterId ? open : (leaving.get(chapterId) ?? null);

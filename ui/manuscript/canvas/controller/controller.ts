@@ -172,6 +172,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         userId,
         projectId,
         pending: options.coediting.pending,
+        closing: options.coediting.closing,
         canWrite: () => editable() && get().refusedId === null,
         onShared: (chapterId, shared) => {
           if (disposed || get().openId !== chapterId) return;
@@ -798,6 +799,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       layout.flush();
       // The local copies first and synchronously: the page may not live to
       // see a request answered.
+      coediting?.keepLocally();
       void saver.flushAll(LEAVE_FLUSH_MS);
       events.emit('windowHidden', {});
     },

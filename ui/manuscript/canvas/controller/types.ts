@@ -6,7 +6,7 @@ import type { StoreApi } from 'zustand/vanilla';
 import type { ChapterRecord, ChapterStatus, DropPlace } from '../../records';
 import type { ChapterVersion, RecoveryEntry, RecoveryStorage } from '../../saving';
 import type { EditorChange, SharedDocument } from '../../editor';
-import type { PendingStore } from '../../coediting';
+import type { ClosingCopy, PendingStore } from '../../coediting';
 import type { ToastMessage } from '../components/SaveToast';
 import type { InputGuard } from '../eventLimits';
 import type { CanvasLayout, PanelId } from '../layout';
@@ -84,7 +84,7 @@ export interface CanvasControllerOptions {
   /** Where window-hidden and page-closing events come from; none in tests that drive them by hand. */
   page?: { window: Window; document: Document } | null;
   /** Chapters are shared live with their other writers; unsent changes are kept in `pending`. */
-  coediting?: { pending: PendingStore | null } | null;
+  coediting?: { pending: PendingStore | null; closing: ClosingCopy | null } | null;
 }
 
 export interface CanvasController {
