@@ -236,4 +236,85 @@ describe('a chapter written by several writers at once', () => {
     expect(await editorText(brunoPage).innerText()).toContain('late words');
     expect(await storedText(ana, projectId)).not.toContain('late words');
   });
+
+  it.each([
+    ['by its organiser', 'organiser'],
+    ['by its end date', 'clock'],
+  ] as const)(
+    'stops input the moment the event ends %s, and neither loses nor counts what was typed',
+    async (_how, endedBy) => {
+      const [organiser, writer] = [newWriter(), newWriter()];
+      const organiserId = await createAccount(app.cloud, organiser);
+      const writerId = await createAccount(app.cloud, writer);
+      const service = serviceClient(app.cloud);
+      // Ends by the clock 12 s from now, or when the organiser says so.
+      const endsAt = new Date(Date.now() + (endedBy === 'clock' ? 12_000 : 3_600_000));
+      const event = await service
+        .from('events')
+        .insert({
+          name: `Sprint ${endedBy}`,
+          creator_id: organiserId,
+          end_date: endsAt.toISOString(),
+        })
+        .select('id')
+        .single()
+        .throwOnError();
+      const eventId = (event.data as { id: string }).id;
+      const project = await service
+        .from('projects')
+        .insert({ title: 'Sprint', user_id: writerId, event_id: eventId })
+        .select('id')
+        .single()
+        .throwOnError();
+      const projectId = (project.data as { id: string }).id;
+      await service
+        .from('chapters')
+        .insert({
+          project_id: projectId,
+          user_id: writerId,
+          title: 'Sprint',
+          content: '<h1>Sprint</h1><p>Go.</p>',
+        })
+        .throwOnError();
+
+      const page = await anotherBrowser();
+      await signInAndOpen(page, writer, projectId);
+      await caretInParagraph(page);
+      await page.keyboard.type(' before the end', { delay: 20 });
+      await expect
+        .poll(() => storedText(writer, projectId), { timeout: 10_000 })
+        .toContain('before the end');
+
+      if (endedBy === 'organiser') {
+        await service
+          .from('events')
+          .update({ status: 'finished' })
+          .eq('id', eventId)
+          .throwOnError();
+      }
+      // The page turns read-only with the banner, without a reload.
+      await page
+        .locator('[data-testid="writing-canvas"][data-editable="false"]')
+        .waitFor({ timeout: 20_000 });
+      await page.getByText('This event has ended', { exact: false }).waitFor();
+      await page.keyboard.type(' after the end', { delay: 20 });
+      expect(await shownText(page)).not.toContain('after the end');
+      expect(await shownText(page)).toContain('before the end');
+
+      // What was stored is what counts: the words before the end, once.
+      const counted = async () => {
+        const tallies = await service
+          .from('writing_sessions')
+          .select('words_added')
+          .eq('project_id', projectId)
+          .eq('user_id', writerId);
+        return ((tallies.data ?? []) as { words_added: number }[]).reduce(
+          (sum, row) => sum + row.words_added,
+          0,
+        );
+      };
+      await expect.poll(counted, { timeout: 15_000 }).toBe(3);
+      expect(await storedText(writer, projectId)).toContain('before the end');
+    },
+  );
 });
