@@ -6,16 +6,12 @@
 // watched with a timer, and the cloud is asked to close the event then.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { normaliseEventSettings } from './rules';
-import { useEventContext, type EventContext } from './store';
+import { textOrNull, useEventContext, type EventContext } from './store';
 
 /** Timers cannot wait longer than this; a later end is looked at again then. */
 const LONGEST_WAIT_MS = 2 ** 31 - 1;
 /** The status the interface shows an event in once its end date has passed. */
 const ENDED_BY_TIME = 'finished';
-
-function textOrNull(value: unknown): string | null {
-  return typeof value === 'string' && value.trim() !== '' ? value.trim() : null;
-}
 
 /** The context with the event row's new fields laid over it. */
 export function contextWithEventRow(

@@ -104,7 +104,8 @@ interface EventContextState {
   clear(): void;
 }
 
-function textOrNull(value: unknown): string | null {
+/** Trimmed text, or null for anything blank or not text. */
+export function textOrNull(value: unknown): string | null {
   return typeof value === 'string' && value.trim() !== '' ? value.trim() : null;
 }
 
