@@ -93,17 +93,34 @@ describe('a chapter written by several writers at once', () => {
       'Harbour',
       '<h1>Harbour</h1><p>The boats came in.</p>',
     );
+    // A reader follows along in a fourth browser.
+    const dora = newWriter();
+    const doraId = await createAccount(app.cloud, dora);
+    await serviceClient(app.cloud)
+      .from('project_members')
+      .insert({ project_id: projectId, user_id: doraId, role: 'reader' })
+      .throwOnError();
+    const readerPage = await anotherBrowser();
     const pages = [app.page, await anotherBrowser(), await anotherBrowser()];
     const writers = [ana, bruno, cora];
-    await Promise.all(pages.map((page, i) => signInAndOpen(page, writers[i]!, projectId)));
+    await Promise.all([
+      ...pages.map((page, i) => signInAndOpen(page, writers[i]!, projectId)),
+      (async () => {
+        await freshStart(readerPage, app.baseUrl);
+        await signInWith(readerPage, dora.username, dora.password);
+        await waitForShell(readerPage);
+        await readerPage.goto(`${app.baseUrl}/project/${projectId}`);
+        await openCanvas(readerPage, false);
+      })(),
+    ]);
     await Promise.all(pages.map((page) => caretInParagraph(page)));
 
     // All three type at once into the same paragraph.
     const texts = [words(' ana', 12), words(' bruno', 12), words(' cora', 12)];
     await Promise.all(pages.map((page, i) => page.keyboard.type(texts[i]!, { delay: 15 })));
 
-    // Each sees every writer's words, without reloading.
-    for (const page of pages) {
+    // Each sees every writer's words, without reloading; so does the reader.
+    for (const page of [...pages, readerPage]) {
       await expect
         .poll(
           async () => {
@@ -119,6 +136,11 @@ describe('a chapter written by several writers at once', () => {
       .poll(() => pages[0]!.locator('.coediting-caret-label').allInnerTexts())
       .toEqual(expect.arrayContaining([bruno.username, cora.username]));
     await screenshot(pages[0]!, 'coediting-three-writers');
+    // The reader only reads: the writers see no caret of theirs.
+    expect(await pages[0]!.locator('.coediting-caret-label').allInnerTexts()).not.toContain(
+      dora.username,
+    );
+    expect(await editorText(readerPage).getAttribute('contenteditable')).toBe('false');
 
     // The stored chapter holds every word of each writer, once.
     await expect
@@ -136,10 +158,13 @@ describe('a chapter written by several writers at once', () => {
       )
       .toBe(true);
     const stored = await storedText(ana, projectId);
-    expect(stored.match(/The boats came in\./g)).toHaveLength(1);
-    expect(stored.match(/ana0 /g)).toHaveLength(1);
+    expect(stored.split('The boats came in.')).toHaveLength(2);
+    // Each word once: no writer's text was stored twice.
+    for (const word of ['ana0', 'bruno5', 'cora11']) {
+      expect(stored.split(word)).toHaveLength(2);
+    }
     // Every window shows the same text.
-    const shown = await Promise.all(pages.map((page) => shownText(page)));
+    const shown = await Promise.all([...pages, readerPage].map((page) => shownText(page)));
     expect(new Set(shown).size).toBe(1);
   });
 
