@@ -25,7 +25,7 @@ import {
 } from './api';
 import { joinChapterChannel, type ChannelMembership } from './chapterChannel';
 import { documentHtmlOf, seedUpdate } from './document';
-import { fromBase64, toBase64 } from './encoding';
+import { fromBase64, packState, toBase64, unpackState } from './encoding';
 import type { ClosingCopy, PendingStore } from './pendingStore';
 
 /** Changes made here are sent this long after the first unsent one: a burst of keys is one row. */
@@ -233,7 +233,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     if (stored.error) return stored.error;
     if (changes.error) return changes.error;
     if (disposed) return null;
-    const bytes = stored.data ? fromBase64(stored.data.state) : null;
+    const bytes = stored.data ? await unpackState(stored.data.state) : null;
     if (stored.data && bytes) {
       rev = stored.data.rev;
       Y.applyUpdate(doc, bytes, FROM_STORE);
@@ -255,7 +255,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       fetchChapterChanges(cloud, chapterId),
     ]);
     if (disposed) return;
-    const bytes = stored.data ? fromBase64(stored.data.state) : null;
+    const bytes = stored.data ? await unpackState(stored.data.state) : null;
     if (stored.data && bytes && stored.data.rev !== rev) {
       Y.applyUpdate(doc, bytes, FROM_CLOUD);
       rev = stored.data.rev;
@@ -369,7 +369,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     const answer = await compactChapter(cloud, {
       chapterId,
       expectedRev: rev,
-      state: toBase64(Y.encodeStateAsUpdate(doc)),
+      state: await packState(Y.encodeStateAsUpdate(doc)),
       content,
       title: titleFromContent(content),
       merged: ids,
@@ -402,7 +402,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
       // Another writer stored a newer document: merge it and fold again.
       const stored = await fetchChapterDocument(cloud, chapterId);
       if (stored.error) return { error: stored.error };
-      const bytes = stored.data ? fromBase64(stored.data.state) : null;
+      const bytes = stored.data ? await unpackState(stored.data.state) : null;
       if (!stored.data || !bytes) {
         if (rev !== null) {
           // The text was replaced outside the shared document (an import,

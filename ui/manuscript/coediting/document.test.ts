@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { documentHtmlOf, DOCUMENT_FIELD, seedUpdate } from './document';
-import { fromBase64, toBase64 } from './encoding';
+import { fromBase64, packState, toBase64, unpackState } from './encoding';
 
 const OLD_CHAPTER =
   '<h1>The Harbour</h1><p>Rain on the <strong>slate</strong> roofs.</p><p>Then quiet.</p>';
@@ -80,5 +80,21 @@ describe('base64 of document changes', () => {
 
   it('answers null for text that is not base64', () => {
     expect(fromBase64('not base64!')).toBeNull();
+  });
+});
+
+describe('a stored document state', () => {
+  it('is packed smaller than its plain base64 and reads back whole', async () => {
+    const doc = docFrom(seedUpdate(OLD_CHAPTER.repeat(50)));
+    const state = Y.encodeStateAsUpdate(doc);
+    const packed = await packState(state);
+    expect(packed.length).toBeLessThan(toBase64(state).length / 2);
+    expect(await unpackState(packed)).toEqual(state);
+  });
+
+  it('reads a state stored unpacked, and answers null for a damaged one', async () => {
+    const state = seedUpdate(OLD_CHAPTER);
+    expect(await unpackState(toBase64(state))).toEqual(state);
+    expect(await unpackState('z:' + toBase64(Uint8Array.from([1, 2, 3, 4])))).toBeNull();
   });
 });

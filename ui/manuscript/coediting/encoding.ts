@@ -24,3 +24,59 @@ export function fromBase64(text: string): Uint8Array | null {
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;
 }
+
+/**
+ * A stored document is packed: deflated, then base64 behind this mark. A
+ * chapter's merged document spells out every piece of text with the ids
+ * that let it merge, which makes it two to three times its HTML; deflated,
+ * it is smaller than the HTML. The mark is not a base64 character, so a
+ * state stored unpacked (where the page cannot deflate) still reads.
+ */
+const PACKED = 'z:';
+
+async function pipeBytes(
+  bytes: Uint8Array,
+  through: ReadableWritablePair<Uint8Array, BufferSource>,
+): Promise<Uint8Array> {
+  const source = new ReadableStream<BufferSource>({
+    start(controller) {
+      // A copy of its own: the stream may hand the buffer on.
+      controller.enqueue(new Uint8Array(bytes));
+      controller.close();
+    },
+  });
+  const reader = source.pipeThrough(through).getReader();
+  const chunks: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    length += value.length;
+  }
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
+}
+
+/** The stored form of a document's state. */
+export async function packState(bytes: Uint8Array): Promise<string> {
+  if (typeof CompressionStream === 'undefined') return toBase64(bytes);
+  return PACKED + toBase64(await pipeBytes(bytes, new CompressionStream('deflate-raw')));
+}
+
+/** A document's state from its stored form; null when the text is not one. */
+export async function unpackState(text: string): Promise<Uint8Array | null> {
+  if (!text.startsWith(PACKED)) return fromBase64(text);
+  const bytes = fromBase64(text.slice(PACKED.length));
+  if (!bytes || typeof DecompressionStream === 'undefined') return null;
+  try {
+    return await pipeBytes(bytes, new DecompressionStream('deflate-raw'));
+  } catch {
+    return null;
+  }
+}
