@@ -112,6 +112,18 @@ void change_feed::run() {
           continue;
         }
       }
+      // A notice that arrived while drain() ran its queries was read off the socket with their
+      // answers and waits in libpq's queue: the socket has nothing more to say, so polling it
+      // would hold that change back until the timeout.
+      bool queued = false;
+      while (PGnotify* note = PQnotifies(conn.native())) {
+        PQfreemem(note);
+        queued = true;
+      }
+      if (queued) {
+        pending = true;
+        continue;
+      }
       pollfd pfd{PQsocket(conn.native()), POLLIN, 0};
       const int n = ::poll(&pfd, 1, 250);
       if (n < 0) continue;
