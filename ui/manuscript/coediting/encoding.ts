@@ -34,15 +34,25 @@ export function fromBase64(text: string): Uint8Array | null {
  */
 const PACKED = 'z:';
 
+const PIPE_SLICE = 64 * 1024;
+
 async function pipeBytes(
   bytes: Uint8Array,
   through: ReadableWritablePair<Uint8Array, BufferSource>,
 ): Promise<Uint8Array> {
+  // Handed over in slices: the browser deflates each slice in a task of its
+  // own on the page's thread, so a long chapter's state is packed between
+  // keystrokes instead of holding one back for the whole of it. Each slice is
+  // a copy, as the stream may hand its buffer on.
+  let sent = 0;
   const source = new ReadableStream<BufferSource>({
-    start(controller) {
-      // A copy of its own: the stream may hand the buffer on.
-      controller.enqueue(new Uint8Array(bytes));
-      controller.close();
+    pull(controller) {
+      if (sent >= bytes.length) {
+        controller.close();
+        return;
+      }
+      controller.enqueue(bytes.slice(sent, sent + PIPE_SLICE));
+      sent += PIPE_SLICE;
     },
   });
   const reader = source.pipeThrough(through).getReader();
