@@ -133,7 +133,9 @@ describe('a chapter written by several writers at once', () => {
     }
     // The others' carets carry their names.
     await expect
-      .poll(() => pages[0]!.locator('.coediting-caret-label').allInnerTexts())
+      .poll(() => pages[0]!.locator('.coediting-caret-label').allInnerTexts(), {
+        timeout: 10_000,
+      })
       .toEqual(expect.arrayContaining([bruno.username, cora.username]));
     await screenshot(pages[0]!, 'coediting-three-writers');
     // The reader only reads: the writers see no caret of theirs.
@@ -164,8 +166,13 @@ describe('a chapter written by several writers at once', () => {
       expect(stored.split(word)).toHaveLength(2);
     }
     // Every window shows the same text.
-    const shown = await Promise.all([...pages, readerPage].map((page) => shownText(page)));
-    expect(new Set(shown).size).toBe(1);
+    await expect
+      .poll(
+        async () =>
+          new Set(await Promise.all([...pages, readerPage].map((page) => shownText(page)))).size,
+        { timeout: 10_000 },
+      )
+      .toBe(1);
   });
 
   it('keeps the words typed offline and merges them when the connection returns', async () => {

@@ -144,6 +144,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
   let sending: Promise<RecordsError | null> | null = null;
   let channel: ChannelMembership | null = null;
 
+  /** A change another writer stored, heard on the chapter's channel. */
   const applyStored = (change: StoredChange | null) => {
     if (!change || disposed) return;
     const bytes = fromBase64(change.data);
@@ -224,8 +225,12 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     return null;
   };
 
-  /** Reads what the cloud holds and merges it; false when the cloud did not answer. */
-  const readStored = async (): Promise<RecordsError | null> => {
+  /**
+   * Reads what the cloud holds (the document and the changes not folded into
+   * it) and merges it; merging what is already here changes nothing. The
+   * first read starts a chapter without a document from its HTML.
+   */
+  const mergeStored = async (first: boolean): Promise<RecordsError | null> => {
     const [stored, changes] = await Promise.all([
       fetchChapterDocument(cloud, chapterId),
       fetchChapterChanges(cloud, chapterId),
@@ -233,34 +238,24 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     if (stored.error) return stored.error;
     if (changes.error) return changes.error;
     if (disposed) return null;
+    // Heard later, the others' words are news to the page; read at the opening, they are the chapter.
+    const origin = first ? FROM_STORE : FROM_CLOUD;
     const bytes = stored.data ? await unpackState(stored.data.state) : null;
     if (stored.data && bytes) {
-      rev = stored.data.rev;
-      Y.applyUpdate(doc, bytes, FROM_STORE);
-    } else {
+      if (stored.data.rev !== rev) {
+        Y.applyUpdate(doc, bytes, origin);
+        rev = stored.data.rev;
+      }
+    } else if (first) {
       Y.applyUpdate(doc, seedUpdate(options.html), FROM_STORE);
     }
     for (const change of changes.data) {
       const data = fromBase64(change.data);
-      if (!data) continue;
+      if (!data || disposed) continue;
       merged.add(change.id);
-      Y.applyUpdate(doc, data, FROM_STORE);
+      Y.applyUpdate(doc, data, origin);
     }
     return null;
-  };
-
-  const catchUp = async () => {
-    const [stored, changes] = await Promise.all([
-      fetchChapterDocument(cloud, chapterId),
-      fetchChapterChanges(cloud, chapterId),
-    ]);
-    if (disposed) return;
-    const bytes = stored.data ? await unpackState(stored.data.state) : null;
-    if (stored.data && bytes && stored.data.rev !== rev) {
-      Y.applyUpdate(doc, bytes, FROM_CLOUD);
-      rev = stored.data.rev;
-    }
-    if (!changes.error) for (const change of changes.data) applyStored(change);
   };
 
   const restoreUnsent = async () => {
@@ -300,7 +295,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
         // connection was away, arrives through this read. Changes folded
         // meanwhile are gone from the list and only in the document, so both
         // are read; merging what is already here changes nothing.
-        void catchUp();
+        void mergeStored(false);
         announce(true);
       },
     });
@@ -332,7 +327,7 @@ export function createChapterSession(options: ChapterSessionOptions): ChapterSes
     for (let attempt = 0; ; attempt++) {
       let error: RecordsError | null;
       try {
-        error = await readStored();
+        error = await mergeStored(true);
       } catch (thrown) {
         error = { message: String(thrown), code: '' };
       }
