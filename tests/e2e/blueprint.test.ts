@@ -57,7 +57,9 @@ async function openBoard(page: Page, project: string) {
 }
 
 async function shot(page: Page, name: string) {
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  await page.evaluate(() =>
+    Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))),
+  );
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 

@@ -60,7 +60,9 @@ async function openEvents(page: Page, label: string) {
 async function shot(page: Page, name: string, tall = false) {
   const size = page.viewportSize();
   if (tall && size) await page.setViewportSize({ width: size.width, height: 1400 });
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  await page.evaluate(() =>
+    Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))),
+  );
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
   if (tall && size) await page.setViewportSize(size);
 }

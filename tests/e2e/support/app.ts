@@ -49,8 +49,14 @@ export async function startApp(): Promise<App> {
   }
 }
 
-/** A screenshot for people to look at, taken once every animation has settled. */
+/**
+ * A screenshot for people to look at, taken once every animation has settled.
+ * An animation cancelled meanwhile (an element gone, a hover ended) has
+ * settled too, though its promise says so by rejecting.
+ */
 export async function screenshot(page: Page, name: string): Promise<void> {
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  await page.evaluate(() =>
+    Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))),
+  );
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
 }
