@@ -7,8 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { cloudErrorText } from '../../cloud';
 import { clearWorkspaceRouteRecovery } from '../../route-memory';
-import { flushAllChapterSavers } from '../../../manuscript/saving';
-import { flushWordLogging } from '../../../manuscript/sessions';
+import { runLeaveSteps } from '../leaveSteps';
 import type { TabDefinition, TabId } from '../tabs';
 import { NavIcon } from './icons';
 import { PomodoroTabMark } from '../../../focus/pomodoro';
@@ -35,11 +34,11 @@ export async function signOut(
   t: (key: string, values?: Record<string, string>) => string,
 ) {
   try {
-    // The last words go out while the session that owns the rows is still valid;
-    // whatever the cloud does not confirm in time stays in the recovery copy.
-    // Words written are logged under this writer's session, never the next one's.
+    // The last edits go out while the session that owns the rows is still valid;
+    // whatever the cloud does not confirm in time stays in its recovery copy.
+    // Everything is stored under this writer's session, never the next one's.
     const userId = (await cloud.auth.getSession()).data.session?.user.id;
-    await Promise.all([flushAllChapterSavers(), flushWordLogging(userId)]);
+    await runLeaveSteps(userId);
     const { error } = await cloud.auth.signOut();
     if (error) window.alert(t('nav.err_sign_out', { message: cloudErrorText(t, error) }));
   } catch {
