@@ -134,7 +134,7 @@ const LOCATION_TEXTS = [
 ] as const;
 
 const POWER_COLUMNS =
-  'id,name,type,description,rules,limitations,origin,access_rules,catalyst,capabilities,cost,visual_manifestation,sensory_immersion,physical_mark,classification,fuel,power_scale,dangers_of_abuse,social_status,economic_impact,warfare_impact';
+  'id,updated_at,name,type,description,rules,limitations,origin,access_rules,catalyst,capabilities,cost,visual_manifestation,sensory_immersion,physical_mark,classification,fuel,power_scale,dangers_of_abuse,social_status,economic_impact,warfare_impact';
 
 const FACTION_TEXTS =
   'name,aliases,sigil_colors,motto,public_objective,hidden_agenda,core_values,hierarchy,entry_requirements,resources_assets,uniform_fashion,headquarters,unique_customs';
@@ -226,8 +226,8 @@ export const WIKI_CATEGORIES: Readonly<Record<WikiCategoryId, WikiCategorySpec>>
     nameColumn: 'name',
     textColumns: split(FACTION_TEXTS),
     list: [
-      byCreated(`id,project_id,user_id,${FACTION_TEXTS}`),
-      byCreated(`id,project_id,${FACTION_TEXTS}`),
+      byCreated(`id,project_id,updated_at,user_id,${FACTION_TEXTS}`),
+      byCreated(`id,project_id,updated_at,${FACTION_TEXTS}`),
     ],
     save: 'upsert',
     user: 'optional',
@@ -243,7 +243,7 @@ export const WIKI_CATEGORIES: Readonly<Record<WikiCategoryId, WikiCategorySpec>>
     section: 'bestiary',
     nameColumn: 'name',
     textColumns: split(BESTIARY_TEXTS),
-    list: pictureReads('id,project_id', BESTIARY_TEXTS),
+    list: pictureReads('id,project_id,updated_at', BESTIARY_TEXTS),
     save: 'update_or_insert',
     user: 'optional',
     missingProjectKey: 'wiki.common.err_no_project_route',
@@ -258,7 +258,7 @@ export const WIKI_CATEGORIES: Readonly<Record<WikiCategoryId, WikiCategorySpec>>
     section: 'flora',
     nameColumn: 'name',
     textColumns: split(FLORA_TEXTS),
-    list: pictureReads('id,project_id', FLORA_TEXTS),
+    list: pictureReads('id,project_id,updated_at', FLORA_TEXTS),
     save: 'update_or_insert',
     user: 'optional',
     missingProjectKey: 'wiki.common.err_no_project_route',
@@ -273,7 +273,7 @@ export const WIKI_CATEGORIES: Readonly<Record<WikiCategoryId, WikiCategorySpec>>
     section: 'artifacts',
     nameColumn: 'name',
     textColumns: split(ARTIFACT_TEXTS),
-    list: [...pictureReads('id,project_id', ARTIFACT_TEXTS), byCreated('*')],
+    list: [...pictureReads('id,project_id,updated_at', ARTIFACT_TEXTS), byCreated('*')],
     olderNames: {
       aliases: 'nicknames',
       origin: 'origin_forger',
@@ -295,8 +295,8 @@ export const WIKI_CATEGORIES: Readonly<Record<WikiCategoryId, WikiCategorySpec>>
     nameColumn: 'title',
     textColumns: ['title', 'content'],
     list: [
-      byCreated('id,project_id,user_id,title,content,created_at', false),
-      byCreated('id,project_id,title,content,created_at', false),
+      byCreated('id,project_id,user_id,title,content,created_at,updated_at', false),
+      byCreated('id,project_id,title,content,created_at,updated_at', false),
     ],
     save: 'update_or_insert',
     serverMakesId: true,

@@ -34,8 +34,8 @@ describe('listing a category', () => {
       'facciones',
       ['user_id'],
       [
-        'id,project_id,user_id,name,aliases,sigil_colors,motto,public_objective,hidden_agenda,core_values,hierarchy,entry_requirements,resources_assets,uniform_fashion,headquarters,unique_customs by created_at',
-        'id,project_id,name,aliases,sigil_colors,motto,public_objective,hidden_agenda,core_values,hierarchy,entry_requirements,resources_assets,uniform_fashion,headquarters,unique_customs by created_at',
+        'id,project_id,updated_at,user_id,name,aliases,sigil_colors,motto,public_objective,hidden_agenda,core_values,hierarchy,entry_requirements,resources_assets,uniform_fashion,headquarters,unique_customs by created_at',
+        'id,project_id,updated_at,name,aliases,sigil_colors,motto,public_objective,hidden_agenda,core_values,hierarchy,entry_requirements,resources_assets,uniform_fashion,headquarters,unique_customs by created_at',
       ],
     ],
     [
@@ -43,10 +43,10 @@ describe('listing a category', () => {
       'bestiario',
       ['user_id', 'image_shape'],
       [
-        'id,project_id,user_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops,image_url,image_pos_x,image_shape by created_at',
-        'id,project_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops,image_url,image_pos_x,image_shape by created_at',
-        'id,project_id,user_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops by created_at',
-        'id,project_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops by created_at',
+        'id,project_id,updated_at,user_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops,image_url,image_pos_x,image_shape by created_at',
+        'id,project_id,updated_at,name,common_names,anatomy,habitat,strengths_weaknesses,drops,image_url,image_pos_x,image_shape by created_at',
+        'id,project_id,updated_at,user_id,name,common_names,anatomy,habitat,strengths_weaknesses,drops by created_at',
+        'id,project_id,updated_at,name,common_names,anatomy,habitat,strengths_weaknesses,drops by created_at',
       ],
     ],
     [
@@ -54,10 +54,10 @@ describe('listing a category', () => {
       'objetos_legendarios',
       ['name'],
       [
-        'id,project_id,user_id,name,aliases,origin,visual_description,powers,curse_price,current_owner,image_url,image_pos_x,image_shape by created_at',
-        'id,project_id,name,aliases,origin,visual_description,powers,curse_price,current_owner,image_url,image_pos_x,image_shape by created_at',
-        'id,project_id,user_id,name,aliases,origin,visual_description,powers,curse_price,current_owner by created_at',
-        'id,project_id,name,aliases,origin,visual_description,powers,curse_price,current_owner by created_at',
+        'id,project_id,updated_at,user_id,name,aliases,origin,visual_description,powers,curse_price,current_owner,image_url,image_pos_x,image_shape by created_at',
+        'id,project_id,updated_at,name,aliases,origin,visual_description,powers,curse_price,current_owner,image_url,image_pos_x,image_shape by created_at',
+        'id,project_id,updated_at,user_id,name,aliases,origin,visual_description,powers,curse_price,current_owner by created_at',
+        'id,project_id,updated_at,name,aliases,origin,visual_description,powers,curse_price,current_owner by created_at',
         '* by created_at',
       ],
     ],
@@ -65,7 +65,7 @@ describe('listing a category', () => {
       'notes, newest first',
       'notas',
       [],
-      ['id,project_id,user_id,title,content,created_at by created_at desc'],
+      ['id,project_id,user_id,title,content,created_at,updated_at by created_at desc'],
     ],
   ])('%s', async (_name, category, missing, expected) => {
     const cloud = recordingCloud({ answer: lacking(...missing) });

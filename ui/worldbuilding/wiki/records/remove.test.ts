@@ -54,6 +54,26 @@ describe('deleting an entry', () => {
     expect(useWikiRevision.getState()).toMatchObject({ counter: 1, lastProjectId: 'proj' });
   });
 
+  it('removes the picture the deleted row pointed at, even one replaced in another window', async () => {
+    const loaded = PICTURE('flora/p/old.png');
+    const current = PICTURE('flora/p/new.png');
+    const cloud = recordingCloud({
+      answer: (request) =>
+        request.op === 'delete' ? { data: [{ id: 'e1', image_url: current }] } : { data: null },
+    });
+    await deleteEntry(
+      { cloud: cloud.client, cloudUrl: CLOUD_URL },
+      WIKI_CATEGORIES.flora,
+      'proj',
+      entry('flora', { imageUrl: loaded }),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(cloud.removed.flatMap((r) => r.paths).sort()).toEqual([
+      'flora/p/new.png',
+      'flora/p/old.png',
+    ]);
+  });
+
   it('drops a deleted location from the cover cache', async () => {
     storeLocationCoverCache({ e1: 'http://x/a.png', other: 'http://x/b.png' });
     const cloud = recordingCloud({ answer });

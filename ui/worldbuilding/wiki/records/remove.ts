@@ -9,6 +9,7 @@ import { removeStoredFile } from '../../../foundation/cloud/storedFiles';
 import { removeNodesBySourceId } from '../../blueprint/removeNodes';
 import { forgetLocationCover } from '../locationCoverCache';
 import type { WikiCategorySpec } from './categories';
+import { entryFromRow } from './entry';
 import { useWikiRevision } from './revisionSignal';
 import type { RecordsContext } from './save';
 import type { WikiEntry } from './types';
@@ -37,8 +38,9 @@ export async function deleteEntry(
   entry: WikiEntry,
 ): Promise<boolean> {
   const { cloud, cloudUrl } = ctx;
+  let removedRow: WikiEntry | null = null;
   try {
-    const { data, error } = await cloud.from(spec.table).delete().eq('id', entry.id).select('id');
+    const { data, error } = await cloud.from(spec.table).delete().eq('id', entry.id).select('*');
     if (error) {
       console.error(`[wiki] no se pudo borrar de ${spec.table}:`, error.message);
       return false;
@@ -47,12 +49,17 @@ export async function deleteEntry(
       console.error(`[wiki] el borrado en ${spec.table} no alcanzó ninguna fila`);
       return false;
     }
+    removedRow = entryFromRow(spec, data[0]);
   } catch (error) {
     console.error(`[wiki] error inesperado al borrar de ${spec.table}:`, error);
     return false;
   }
   await removeNodesBySourceId(cloud, projectId, entry.id);
-  for (const address of picturesOf(spec, entry)) void removeStoredFile(cloud, cloudUrl, address);
+  // The row as it was deleted names the pictures it pointed at then: another
+  // window may have replaced the one this screen loaded.
+  const pictures = new Set(picturesOf(spec, entry));
+  if (removedRow) for (const address of picturesOf(spec, removedRow)) pictures.add(address);
+  for (const address of pictures) void removeStoredFile(cloud, cloudUrl, address);
   if (spec.kind === 'location') forgetLocationCover(entry.id);
   useWikiRevision.getState().raise(projectId);
   return true;

@@ -95,12 +95,8 @@ describe('saving: requests for each kind of database', () => {
       'localizaciones',
       ['user_id', 'history_culture'],
       {},
-      [
-        'upsert id user_id history_culture',
-        'upsert id user_id',
-        'upsert id history_culture',
-        'upsert id',
-      ],
+      // Each retry drops only the column the service said it lacks.
+      ['upsert id user_id history_culture', 'upsert id history_culture', 'upsert id'],
     ],
     ['a power system, which has no writer column', 'poder', [], {}, ['upsert id']],
     ['a new creature', 'bestiario', [], {}, ['insert id user_id']],
@@ -135,6 +131,17 @@ describe('saving: requests for each kind of database', () => {
       message: 'wiki.common.err_save_failed<permission denied — row rule>',
     });
     expect(useWikiRevision.getState().counter).toBe(0);
+  });
+
+  it('keeps the history text when a location save fails for any other reason', async () => {
+    const { cloud, ctx } = context({ answer: () => ({ error: { message: 'network down' } }) });
+    const outcome = await save(
+      ctx,
+      'localizaciones',
+      form('localizaciones', { name: 'Orynth', history_culture: 'Founded by exiles' }),
+    );
+    expect(shape(cloud.requests)).toEqual(['upsert id user_id history_culture']);
+    expect(outcome).toEqual({ ok: false, message: 'wiki.common.err_save_failed<network down>' });
   });
 
   it.each<[WikiCategoryId, unknown, string]>([
@@ -335,5 +342,56 @@ describe('saving pictures', () => {
     const { ctx } = context({ answer: lacking() });
     await save(ctx, 'localizaciones', form('localizaciones', { name: 'A' }, { id: 'l1' }));
     expect(readLocationCoverCache()).toEqual({});
+  });
+});
+
+describe('saving an entry read from the cloud', () => {
+  const READ_AT = '2026-12-18T06:00:00.123456+00:00';
+  const LATER = '2026-12-18T06:05:00.5+00:00';
+  const read = (extra: Partial<WikiEntry> = {}) =>
+    form('bestiario', { name: 'Wyvern' }, { id: 'b1', updatedAt: READ_AT, ...extra });
+
+  /** Answers the conditional update with `updated`, the read-back with `stored`. */
+  const script = (updated: unknown[], stored: unknown) => (request: RecordedRequest) =>
+    request.op === 'update' ? { data: updated } : { data: stored };
+
+  it('writes only onto the version it was read at', async () => {
+    const { cloud, ctx } = context({
+      answer: script([{ id: 'b1', name: 'Wyvern', updated_at: LATER }], null),
+    });
+    const outcome = await save(ctx, 'bestiario', read());
+    expect(shape(cloud.requests)).toEqual([`update user_id id=b1 updated_at=${READ_AT}`]);
+    expect(outcome.ok && outcome.entry.updatedAt).toBe(LATER);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['saved elsewhere', { id: 'b1', name: 'Drake', updated_at: LATER }, 'changed'],
+    ['deleted elsewhere', null, 'gone'],
+  ])('writes nothing when it was %s and says so', async (_case, stored, kind) => {
+    const picture = new File(['x'], 'w.png', { type: 'image/png' });
+    const { cloud, ctx } = context({ answer: script([], stored) });
+    const outcome = await save(ctx, 'bestiario', read(), { kind: 'replace', file: picture });
+    expect(shape(cloud.requests)).toEqual([
+      `update user_id id=b1 updated_at=${READ_AT}`,
+      'select id=b1',
+    ]);
+    expect(outcome).toMatchObject({ ok: false, conflict: { kind } });
+    if (!outcome.ok && outcome.conflict?.kind === 'changed') {
+      expect(outcome.conflict.current.texts.name).toBe('Drake');
+    }
+    // The picture uploaded for a save that did not land is removed again.
+    await Promise.resolve();
+    expect(cloud.removed.map((r) => r.paths)).toEqual([[`bestiary/proj/b1-main-1700.png`]]);
+  });
+
+  it('calls an unchanged row that still took nothing a refusal, not a conflict', async () => {
+    const { ctx } = context({
+      answer: script([], { id: 'b1', name: 'Wyvern', updated_at: '2026-12-18T06:00:00.123456Z' }),
+    });
+    const outcome = await save(ctx, 'bestiario', read());
+    expect(outcome).toEqual({
+      ok: false,
+      message: 'wiki.common.err_save_failed<cloud_errors.nothing_saved>',
+    });
   });
 });

@@ -4,16 +4,24 @@
  * uploaded before the row is written and removed again when the row is not,
  * so a failed save leaves neither a row pointing at a missing picture nor a
  * picture nobody points at.
+ *
+ * An entry read from the cloud is saved only onto the version it was read
+ * at: when another window or a co-writer saved it meanwhile, or deleted it,
+ * nothing is written and the writer decides (the store offers the choices).
  */
 import type { SupabaseClient } from '@supabase/supabase-js';
 // Straight from their files: the cloud's index also builds the page's client.
 import { removeStoredFile } from '../../../foundation/cloud/storedFiles';
+import { updateIfUnchanged } from '../../../foundation/edits/conditionalSave';
 import { rememberLocationCover } from '../locationCoverCache';
 import type { WikiCategorySpec } from './categories';
 import { entryFromRow, shownImage } from './entry';
 import { wikiErrorText } from './errorText';
 import { uploadWikiImage } from './images';
 import { isObject, writtenText } from './normalise';
+import { CLOUD_ERROR_CODES } from '../../../foundation/cloud/errorText';
+
+const CLOUD_NOTHING_SAVED = CLOUD_ERROR_CODES.nothingSaved;
 import { useWikiRevision } from './revisionSignal';
 import type { WikiEntry } from './types';
 
@@ -40,10 +48,18 @@ export interface SaveRequest {
   image: ImageChange;
 }
 
-export type SaveOutcome = { ok: true; entry: WikiEntry } | { ok: false; message: string };
+/** Why a save found the stored entry no longer the one the form started from. */
+export type SaveConflict =
+  /** Saved elsewhere since it was read: `current` is the entry as it now is. */
+  | { kind: 'changed'; current: WikiEntry }
+  /** Deleted elsewhere: saving would bring it back, so nothing was written. */
+  | { kind: 'gone' };
+
+export type SaveOutcome =
+  { ok: true; entry: WikiEntry } | { ok: false; message: string; conflict?: SaveConflict };
 
 type Row = Record<string, unknown>;
-type Answer = { row: unknown } | { error: unknown };
+type Answer = { row: unknown } | { error: unknown } | { conflict: SaveConflict; error: unknown };
 
 /** The signed-in writer's id, by the category's rule; `undefined` means "stop, nobody is signed in". */
 async function writerId(
@@ -97,15 +113,51 @@ export function rowOf(
   return row;
 }
 
+/** An update of the version `loadedAt` only; what else was found when it reached nothing. */
+async function sendConditional(
+  cloud: SupabaseClient,
+  spec: WikiCategorySpec,
+  row: Row,
+  existing: { id: string; loadedAt: string },
+): Promise<Answer> {
+  const { id: _id, ...fields } = row;
+  const outcome = await updateIfUnchanged(cloud, {
+    table: spec.table,
+    match: { id: existing.id },
+    loadedAt: existing.loadedAt,
+    fields,
+  });
+  switch (outcome.kind) {
+    case 'saved':
+      return { row: outcome.row };
+    case 'failed':
+      return { error: outcome.error };
+    case 'refused':
+      return { error: { code: CLOUD_NOTHING_SAVED, message: 'nothing saved' } };
+    case 'gone':
+      return { conflict: { kind: 'gone' }, error: null };
+    case 'changed': {
+      const current = entryFromRow(spec, outcome.current);
+      if (!current) return { conflict: { kind: 'gone' }, error: null };
+      return { conflict: { kind: 'changed', current }, error: null };
+    }
+  }
+}
+
 async function send(
   cloud: SupabaseClient,
   spec: WikiCategorySpec,
   row: Row,
   existingId: string,
+  loadedAt: string,
 ): Promise<Answer> {
+  if (existingId !== '' && loadedAt !== '') {
+    return sendConditional(cloud, spec, row, { id: existingId, loadedAt });
+  }
   try {
     const table = cloud.from(spec.table);
-    if (spec.save === 'upsert') {
+    // A new entry's id was made here, so an upsert can only meet a row of this very save.
+    if (spec.save === 'upsert' && existingId === '') {
       const { data, error } = await table.upsert(row, { onConflict: 'id' }).select();
       if (error) return { error };
       return { row: Array.isArray(data) ? data[0] : data };
@@ -119,12 +171,14 @@ async function send(
   }
 }
 
-const mentionsUserId = (error: unknown) =>
-  isObject(error) || error instanceof Error
-    ? String((error as { message?: unknown }).message ?? '')
-        .toLowerCase()
-        .includes('user_id')
-    : false;
+/** The service's words for a column the table lacks (an older database), naming `column`. */
+const missesColumn = (error: unknown, column: string) => {
+  if (!isObject(error) && !(error instanceof Error)) return false;
+  const { message, code } = error as { message?: unknown; code?: unknown };
+  const text = String(message ?? '').toLowerCase();
+  if (!text.includes(column)) return false;
+  return code === '42703' || code === 'PGRST204' || /does not exist|could not find/.test(text);
+};
 
 /**
  * One attempt: the row, and for a table with an optional column, the same row
@@ -135,11 +189,17 @@ async function attempt(
   spec: WikiCategorySpec,
   row: Row,
   existingId: string,
+  loadedAt: string,
 ): Promise<Answer> {
-  const first = await send(cloud, spec, row, existingId);
-  if ('row' in first || spec.optionalColumn === undefined) return first;
-  const { [spec.optionalColumn]: _dropped, ...narrower } = row;
-  return send(cloud, spec, narrower, existingId);
+  const first = await send(cloud, spec, row, existingId, loadedAt);
+  const optional = spec.optionalColumn;
+  // Only a database that lacks the column gets the row without it: any other
+  // failure must not quietly drop what the writer typed there.
+  if ('row' in first || optional === undefined || !missesColumn(first.error, optional)) {
+    return first;
+  }
+  const { [optional]: _dropped, ...narrower } = row;
+  return send(cloud, spec, narrower, existingId, loadedAt);
 }
 
 /** The saved row, retried once without `user_id` for databases that lack the column. */
@@ -148,11 +208,14 @@ async function writeRow(
   spec: WikiCategorySpec,
   row: Row,
   existingId: string,
+  loadedAt: string,
 ): Promise<Answer> {
-  const answer = await attempt(cloud, spec, row, existingId);
-  if ('row' in answer || !spec.sendsUserId || !mentionsUserId(answer.error)) return answer;
+  const answer = await attempt(cloud, spec, row, existingId, loadedAt);
+  if ('row' in answer || !spec.sendsUserId || !missesColumn(answer.error, 'user_id')) {
+    return answer;
+  }
   const { user_id: _dropped, ...withoutUser } = row;
-  return attempt(cloud, spec, withoutUser, existingId);
+  return attempt(cloud, spec, withoutUser, existingId, loadedAt);
 }
 
 /** The category's wording of a failed save. */
@@ -200,10 +263,17 @@ export async function saveEntry(ctx: RecordsContext, request: SaveRequest): Prom
   }
 
   const row = rowOf(spec, form, id, projectId, userId, imageUrl, t('wiki.free_notes.untitled'));
-  const answer = await writeRow(cloud, spec, row, form.id);
+  const answer = await writeRow(cloud, spec, row, form.id, form.updatedAt);
   const saved = 'row' in answer ? entryFromRow(spec, answer.row) : null;
   if (!saved) {
     if (uploaded !== null) void removeStoredFile(cloud, ctx.cloudUrl, uploaded);
+    if ('conflict' in answer) {
+      const key =
+        answer.conflict.kind === 'gone'
+          ? 'wiki.common.conflict_gone_message'
+          : 'wiki.common.conflict_changed_message';
+      return { ok: false, message: t(key), conflict: answer.conflict };
+    }
     // An answer without a row saved nothing the writer could see again.
     const error = 'error' in answer ? answer.error : new Error(t('wiki.common.err_db_no_row'));
     return { ok: false, message: saveErrorMessage(spec, t, error) };

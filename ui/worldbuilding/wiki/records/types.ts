@@ -59,6 +59,8 @@ export interface WikiEntry {
   id: string;
   projectId: string;
   createdAt: string;
+  /** The stored version this entry was read at; a save lands only on it. Empty when never saved. */
+  updatedAt: string;
   texts: Record<string, string>;
   /** Public address of the entry's picture; empty when it has none. */
   imageUrl: string;

@@ -81,6 +81,10 @@ export function recordingCloud(script: Script = {}): RecordingCloud {
         request.filters.push([column, value]);
         return chain;
       },
+      match(values: Record<string, unknown>) {
+        for (const [column, value] of Object.entries(values)) request.filters.push([column, value]);
+        return chain;
+      },
       /** The first order is the one asked for; later ones only break ties. */
       order(column: string, options?: { ascending?: boolean }) {
         const order = { column, ascending: options?.ascending ?? true };
