@@ -16,7 +16,7 @@ function same(a: unknown, b: unknown): boolean {
 }
 
 /** Keys (of `keys`) whose values differ between the two. */
-export function differingFields<T extends Fields>(
+export function differingFields<T extends object>(
   a: T,
   b: T,
   keys: readonly (keyof T)[],
@@ -29,7 +29,7 @@ export function differingFields<T extends Fields>(
  * has not touched since sending take the stored value, the others keep what
  * is on screen. `dirty` lists the fields still to save.
  */
-export function settleAfterSave<T extends Fields>(
+export function settleAfterSave<T extends object>(
   onScreen: T,
   sent: T,
   stored: T,
@@ -50,7 +50,7 @@ export function settleAfterSave<T extends Fields>(
  * other field takes the current row, so a field only the other side changed
  * is never reverted.
  */
-export function mineOverCurrent<T extends Fields>(
+export function mineOverCurrent<T extends object>(
   loaded: T,
   mine: T,
   current: T,
@@ -62,7 +62,7 @@ export function mineOverCurrent<T extends Fields>(
 }
 
 /** Fields both sides changed from what was loaded, to different values: the ones to show the writer. */
-export function clashingFields<T extends Fields>(
+export function clashingFields<T extends object>(
   loaded: T,
   mine: T,
   current: T,

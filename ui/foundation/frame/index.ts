@@ -10,3 +10,4 @@ export {
   type LeaveOutcome,
   type LeaveStep,
 } from './leaveSteps';
+export { leaveWhenAllowed, registerLeaveGuard, type LeaveGuard } from './leaveGuards';

@@ -433,3 +433,20 @@ export const CATEGORY_SCREENS: readonly CategoryScreen[] = [
 
 export const screenOf = (id: WikiCategoryId): CategoryScreen =>
   CATEGORY_SCREENS.find((screen) => screen.id === id) ?? CATEGORY_SCREENS[0]!;
+
+/** The key of the label the form shows for a column (its placeholder for one-line inputs). */
+export function fieldLabelKey(screen: CategoryScreen, column: string): string | null {
+  const long = screen.longTexts.find((item) => item.column === column);
+  if (long) return long.labelKey;
+  const chip = screen.chips.find((item) => item.column === column);
+  if (chip) return chip.labelKey;
+  if (screen.lineCard?.column === column) return screen.lineCard.headingKey;
+  for (const group of screen.identity) {
+    const input = group.inputs.find((item) => item.column === column);
+    if (input) return input.placeholderKey;
+  }
+  if (screen.images && (column === 'imageUrl' || column === 'crop' || column === 'shape')) {
+    return column === 'crop' ? screen.images.cropKey : screen.images.imageKey;
+  }
+  return null;
+}

@@ -175,3 +175,150 @@ describe('deleting from the screen', () => {
     expect(state().entries).toHaveLength(left);
   });
 });
+
+describe('saves that meet other windows and co-writers', () => {
+  const READ_AT = '2026-12-18T06:00:00.000001+00:00';
+  const LATER = '2026-12-18T06:05:00.000002+00:00';
+  const ctxOf = (cloud: ReturnType<typeof recordingCloud>) => ({
+    cloud: cloud.client,
+    cloudUrl: 'http://x',
+    t: (k: string) => k,
+  });
+
+  beforeEach(async () => {
+    localStorage.clear();
+    const cloud = recordingCloud({
+      answer: () => ({
+        data: [{ id: 'a', name: 'Aelin', role: 'Heir', age: '19', updated_at: READ_AT }],
+      }),
+    });
+    state().open('proj', 'ana');
+    await state().load(cloud.client);
+    state().select('a');
+    state().edit();
+  });
+
+  it('keeps what was typed while the save travelled, unsaved and in the local copy', async () => {
+    state().setText('role', 'Queen');
+    const cloud = recordingCloud({
+      user: 'me',
+      answer: (r) => ({ data: [{ ...r.payload, id: 'a', updated_at: LATER }] }),
+    });
+    const sending = state().save(ctxOf(cloud));
+    // Typed after the save left: the save waits for the writer's id before it writes.
+    state().setText('age', '20');
+    await sending;
+
+    expect(state()).toMatchObject({ editing: true, selectedId: 'a' });
+    expect(state().form.texts).toMatchObject({ role: 'Queen', age: '20' });
+    expect(state().opened.texts.age).toBe('19');
+    expect(state().form.updatedAt).toBe(LATER);
+    expect(hasUnsavedChanges(state())).toBe(true);
+    // The copy on this device holds the unsaved age.
+    state().open('proj', 'ana');
+    expect(state().offers.map((o) => o.draft.form.texts.age)).toEqual(['20']);
+  });
+
+  /** A cloud where the entry was saved elsewhere as `stored` (or deleted, for null). */
+  const movedOn = (stored: Record<string, unknown> | null, saves: unknown[] = []) =>
+    recordingCloud({
+      user: 'me',
+      answer: (r) => {
+        if (r.op === 'update') {
+          const landed = r.filters.some(([c, v]) => c === 'updated_at' && v === LATER);
+          if (!landed) return { data: [] };
+          saves.push(r.payload);
+          return {
+            data: [{ ...stored, ...r.payload, id: 'a', updated_at: '2026-12-18T07:00:00Z' }],
+          };
+        }
+        return { data: stored };
+      },
+    });
+
+  it('asks after a change elsewhere, naming the fields both changed, and keeps mine over theirs', async () => {
+    state().setText('role', 'Queen');
+    state().setText('age', '20');
+    const saves: Record<string, unknown>[] = [];
+    const cloud = movedOn(
+      { id: 'a', name: 'Aelin', role: 'Exile', age: '19', lineage: 'Fae', updated_at: LATER },
+      saves,
+    );
+
+    expect(await state().save(ctxOf(cloud))).toBeNull();
+    expect(state().conflict).toMatchObject({ kind: 'changed', fields: ['role'] });
+    expect(state().form.texts.role).toBe('Queen');
+
+    expect(await state().resolveConflict('mine', ctxOf(cloud))).toBeNull();
+    // Mine where I changed something, theirs everywhere else: their lineage survives.
+    expect(saves).toHaveLength(1);
+    expect(saves[0]).toMatchObject({ role: 'Queen', age: '20', lineage: 'Fae' });
+    expect(state()).toMatchObject({ editing: false, conflict: null });
+  });
+
+  it('takes theirs when told, dropping the local copy', async () => {
+    state().setText('role', 'Queen');
+    const cloud = movedOn({ id: 'a', name: 'Aelin', role: 'Exile', updated_at: LATER });
+    await state().save(ctxOf(cloud));
+    await state().resolveConflict('theirs', ctxOf(cloud));
+    expect(state()).toMatchObject({ editing: false, conflict: null, selectedId: 'a' });
+    expect(state().form.texts.role).toBe('Exile');
+    expect(state().entries.find((e) => e.id === 'a')?.texts.role).toBe('Exile');
+    state().open('proj', 'ana');
+    expect(state().offers).toEqual([]);
+  });
+
+  it.each([
+    ['discard', 0, ['b']],
+    ['new', 1, ['b', 'fresh']],
+  ] as const)('never brings a deleted entry back: %s', async (choice, inserts, ids) => {
+    state().setText('role', 'Queen');
+    const written: string[] = [];
+    const cloud = recordingCloud({
+      user: 'me',
+      answer: (r) => {
+        if (r.op === 'update') return { data: [] };
+        if (r.op === 'upsert' || r.op === 'insert') {
+          written.push(r.op);
+          return { data: [{ ...r.payload, id: 'fresh', updated_at: LATER }] };
+        }
+        return { data: null };
+      },
+    });
+    useWikiScreen.setState({ entries: [...state().entries, character('b', 'Rowan')] });
+    await state().save(ctxOf(cloud));
+    expect(state().conflict).toEqual({ kind: 'gone' });
+
+    await state().resolveConflict(choice, ctxOf(cloud));
+    expect(written).toHaveLength(inserts);
+    expect(state().entries.map((e) => e.id)).toEqual(ids);
+  });
+
+  it('holds a move away from the wiki until the writer discards the changes', () => {
+    let left = 0;
+    expect(state().holdLeave(() => (left += 1))).toBe(false);
+    state().setText('role', 'Queen');
+    expect(state().holdLeave(() => (left += 1))).toBe(true);
+    state().answerPendingMove(false);
+    expect(left).toBe(0);
+    expect(state().holdLeave(() => (left += 1))).toBe(true);
+    state().answerPendingMove(true);
+    expect(left).toBe(1);
+    // Discarded on purpose: nothing is offered back later.
+    state().open('proj', 'ana');
+    expect(state().offers).toEqual([]);
+  });
+
+  it('offers a copy left by a closed window back, only to its writer, and restores it', () => {
+    state().setText('role', 'Queen');
+    state().open('proj', 'bea');
+    expect(state().offers).toEqual([]);
+    state().open('proj', 'ana');
+    const [offer] = state().offers;
+    expect(offer?.draft.form.texts.role).toBe('Queen');
+    state().restoreDraft(offer?.id ?? '');
+    expect(state()).toMatchObject({ editing: true, selectedId: 'a', offers: [] });
+    expect(state().form.texts.role).toBe('Queen');
+    expect(state().opened.updatedAt).toBe(READ_AT);
+  });
+});

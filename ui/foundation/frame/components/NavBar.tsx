@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { cloudErrorText } from '../../cloud';
 import { clearWorkspaceRouteRecovery } from '../../route-memory';
+import { leaveWhenAllowed } from '../leaveGuards';
 import { runLeaveSteps } from '../leaveSteps';
 import type { TabDefinition, TabId } from '../tabs';
 import { NavIcon } from './icons';
@@ -75,7 +76,9 @@ export function NavBar(props: NavBarProps) {
                   data-tab={tab.id}
                   className={`nav-item ${active ? 'nav-item-active' : ''}`}
                   title={tooltips ? t(tab.labelKey) : undefined}
-                  onClick={() => props.onSelectTab(tab.id)}
+                  onClick={() => {
+                    if (!active) leaveWhenAllowed(() => props.onSelectTab(tab.id));
+                  }}
                 >
                   <NavIcon name={tab.id} />
                   {tab.id === 'pomodoro' ? <PomodoroTabMark /> : null}
@@ -103,11 +106,13 @@ export function NavBar(props: NavBarProps) {
             type="button"
             className="nav-item"
             title={tooltips ? t('nav.home') : undefined}
-            onClick={() => {
-              // The writer chose the dashboard: nothing should bring them back in.
-              clearWorkspaceRouteRecovery();
-              props.onGoHome();
-            }}
+            onClick={() =>
+              leaveWhenAllowed(() => {
+                // The writer chose the dashboard: nothing should bring them back in.
+                clearWorkspaceRouteRecovery();
+                props.onGoHome();
+              })
+            }
           >
             <NavIcon name="home" />
             <span className={labelClass}>{t('nav.home')}</span>

@@ -4,13 +4,17 @@ import { useTranslation } from 'react-i18next';
 import { useProjectCatalogue } from '../../../community/dashboard';
 import { cloudConfig } from '../../../foundation/cloud';
 import { ConfirmDialog } from '../../../foundation/dialogs';
+// Straight from its file: the frame's index also holds the shell that shows this screen.
+import { registerLeaveGuard } from '../../../foundation/frame/leaveGuards';
 import type { TabScreenProps } from '../../../foundation/workspace/components/WorkspaceScreen';
 // Straight from its file: the workspace's index holds this screen's own tab table.
 import { useFillWindow } from '../../../foundation/workspace/useFillWindow';
 import { CATEGORY_SCREENS, screenOf } from '../fields';
 import { clampListWidth, LIST_WIDTH_DEFAULT, readListWidth, storeListWidth } from '../listWidth';
 import { useWikiScreen } from '../store';
+import { ConflictDialog } from './ConflictDialog';
 import { DetailPanel } from './DetailPanel';
+import { DraftOffers } from './DraftOffers';
 import { CategoryIcon } from './icons';
 import { ListPanel } from './ListPanel';
 import './wiki.css';
@@ -69,7 +73,7 @@ function useListWidth() {
   return { width, handle };
 }
 
-export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
+export function WikiScreen({ cloud, userId, projectId, wikiReadOnly }: TabScreenProps) {
   const { t } = useTranslation();
   const fill = useFillWindow<HTMLDivElement>();
   const category = useWikiScreen((s) => s.category);
@@ -77,13 +81,20 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
   const load = useWikiScreen((s) => s.load);
   const confirmingDelete = useWikiScreen((s) => s.confirmingDelete);
   const pendingMove = useWikiScreen((s) => s.pendingMove);
+  const conflict = useWikiScreen((s) => s.conflict);
   const owned = useProjectCatalogue((s) => s.ownedProjects);
   const shared = useProjectCatalogue((s) => s.sharedProjects);
   const { width, handle } = useListWidth();
   const screen = screenOf(category);
   const cloudUrl = cloudConfig()?.url ?? '';
 
-  useEffect(() => open(projectId), [open, projectId]);
+  useEffect(() => open(projectId, userId), [open, projectId, userId]);
+  // Another tab or the dashboard waits for the writer's answer about an unsaved entry.
+  useEffect(
+    () =>
+      registerLeaveGuard('wiki entry', (proceed) => useWikiScreen.getState().holdLeave(proceed)),
+    [],
+  );
   useEffect(() => {
     void load(cloud);
   }, [load, cloud, projectId, category, owned, shared]);
@@ -91,13 +102,14 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
     if (wikiReadOnly) useWikiScreen.getState().closeForReadOnly();
   }, [wikiReadOnly]);
 
+  const report = (message: string | null) => {
+    if (message !== null) window.alert(message);
+  };
   const save = () => {
-    void useWikiScreen
-      .getState()
-      .save({ cloud, cloudUrl, t })
-      .then((message) => {
-        if (message !== null) window.alert(message);
-      });
+    void useWikiScreen.getState().save({ cloud, cloudUrl, t }).then(report);
+  };
+  const resolve = (choice: 'mine' | 'theirs' | 'new' | 'discard') => {
+    void useWikiScreen.getState().resolveConflict(choice, { cloud, cloudUrl, t }).then(report);
   };
 
   return (
@@ -109,6 +121,7 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
       data-read-only={wikiReadOnly}
     >
       <CategoryRail />
+      <DraftOffers readOnly={wikiReadOnly} />
       <div className="wiki-module">
         <ListPanel screen={screen} readOnly={wikiReadOnly} width={width} />
         <div
@@ -143,6 +156,14 @@ export function WikiScreen({ cloud, projectId, wikiReadOnly }: TabScreenProps) {
                 if (!done) window.alert(t('wiki.common.err_delete_failed'));
               });
           }}
+        />
+      ) : null}
+      {conflict && !wikiReadOnly ? (
+        <ConflictDialog
+          screen={screen}
+          conflict={conflict}
+          onChoose={resolve}
+          onDismiss={() => useWikiScreen.setState({ conflict: null })}
         />
       ) : null}
       {pendingMove ? (

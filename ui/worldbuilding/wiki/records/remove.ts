@@ -38,7 +38,7 @@ export async function deleteEntry(
   entry: WikiEntry,
 ): Promise<boolean> {
   const { cloud, cloudUrl } = ctx;
-  let removedRow: WikiEntry | null = null;
+  let removedRow: WikiEntry | null;
   try {
     const { data, error } = await cloud.from(spec.table).delete().eq('id', entry.id).select('*');
     if (error) {
