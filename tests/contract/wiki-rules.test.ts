@@ -41,6 +41,9 @@ const PNG = Buffer.from(
   'base64',
 );
 
+const picture = (name = 'face.png', type = 'image/png', body: Buffer = PNG) =>
+  new File([new Uint8Array(body)], name, { type });
+
 type Caller = Exclude<Actor, 'anon'>;
 const clientOf = (actor: Caller): SupabaseClient => w[actor].client;
 
@@ -174,6 +177,103 @@ describe('who may write entries', () => {
   });
 });
 
+describe('two writers on one entry', () => {
+  /** The entry as `actor`'s list shows it now. */
+  async function readAs(actor: Caller, category: WikiCategoryId, id: string): Promise<WikiEntry> {
+    const listed = await listEntries(clientOf(actor), WIKI_CATEGORIES[category], w.projectId);
+    const entry = listed.ok ? listed.entries.find((e) => e.id === id) : undefined;
+    if (!entry) throw new Error(`${actor} cannot see ${id}`);
+    return entry;
+  }
+  const edited = (entry: WikiEntry, texts: Record<string, string>): WikiEntry => ({
+    ...entry,
+    texts: { ...entry.texts, ...texts },
+  });
+
+  it('a save from an older form changes nothing and hands back the entry as it now is', async () => {
+    const row = await planted('wiki_characters', { user_id: w.owner.id, role: 'Heir' });
+    const ownersForm = await readAs('owner', 'personajes', row.id);
+    const editorsForm = await readAs('editor', 'personajes', row.id);
+
+    expect(
+      await save('editor', 'personajes', edited(editorsForm, { role: 'Queen' })),
+    ).toMatchObject({
+      ok: true,
+    });
+    const stale = await save('owner', 'personajes', edited(ownersForm, { lineage: 'Fae' }));
+
+    expect(stale).toMatchObject({
+      ok: false,
+      conflict: { kind: 'changed', current: { texts: { role: 'Queen', lineage: '' } } },
+    });
+    expect(await stored('wiki_characters', row.id)).toMatchObject({
+      role: 'Queen',
+      lineage: null,
+    });
+    // Saved again on the version it now knows, the owner's change lands beside the editor's.
+    if (stale.ok || stale.conflict?.kind !== 'changed') return;
+    const again = await save(
+      'owner',
+      'personajes',
+      edited(stale.conflict.current, { lineage: 'Fae' }),
+    );
+    expect(again.ok).toBe(true);
+    expect(await stored('wiki_characters', row.id)).toMatchObject({
+      role: 'Queen',
+      lineage: 'Fae',
+    });
+  });
+
+  it('an entry deleted elsewhere is never brought back by a save', async () => {
+    const row = await planted('wiki_characters', { user_id: w.owner.id });
+    const ownersForm = await readAs('owner', 'personajes', row.id);
+    const { error } = await w.editor.client.from('wiki_characters').delete().eq('id', row.id);
+    expect(error).toBeNull();
+
+    const outcome = await save('owner', 'personajes', edited(ownersForm, { role: 'Ghost' }));
+
+    expect(outcome).toMatchObject({ ok: false, conflict: { kind: 'gone' } });
+    expect(await stored('wiki_characters', row.id)).toBeNull();
+  });
+
+  it('a reader’s save of an entry it can see is a refusal, not a conflict', async () => {
+    const row = await planted('wiki_characters', { user_id: w.owner.id });
+    const readersForm = await readAs('reader', 'personajes', row.id);
+    const outcome = await save('reader', 'personajes', edited(readersForm, { role: 'Spy' }));
+    expect(outcome).toEqual({
+      ok: false,
+      message: 'wiki.common.err_save_failed: cloud_errors.nothing_saved',
+    });
+    expect(await stored('wiki_characters', row.id)).toMatchObject({ name: 'Planted', role: null });
+  });
+
+  it('a stale picture change leaves the newer picture in place and no file behind', async () => {
+    const first = await save('owner', 'flora', form('flora', { name: 'Moonleaf' }), {
+      kind: 'replace',
+      file: picture(),
+    });
+    if (!first.ok) throw new Error(first.message);
+    const ownersForm = await readAs('owner', 'flora', first.entry.id);
+    const editorsForm = await readAs('editor', 'flora', first.entry.id);
+    const newer = await save('editor', 'flora', editorsForm, { kind: 'replace', file: picture() });
+    if (!newer.ok) throw new Error(newer.message);
+    const listing = async () =>
+      (
+        await w.service.storage.from('wiki_assets').list(`flora/${w.projectId}`, { limit: 1000 })
+      ).data
+        ?.filter((o) => o.name.startsWith(first.entry.id))
+        .map((o) => o.name) ?? [];
+
+    const stale = await save('owner', 'flora', ownersForm, { kind: 'replace', file: picture() });
+
+    expect(stale).toMatchObject({ ok: false, conflict: { kind: 'changed' } });
+    expect((await stored('wiki_flora', first.entry.id))?.image_url).toBe(newer.entry.imageUrl);
+    expect(await objectExists(newer.entry.imageUrl)).toBe(true);
+    // The first picture went with the editor's save; the owner's stale upload went again.
+    await expect.poll(listing).toEqual([newer.entry.imageUrl.split('/').pop()]);
+  });
+});
+
 describe('what a forged request can do', () => {
   it.each(['insert', 'update'] as const)(
     'an %s in another writer’s name is stored in the caller’s',
@@ -244,9 +344,6 @@ describe('what a forged request can do', () => {
 });
 
 describe('pictures', () => {
-  const picture = (name = 'face.png', type = 'image/png', body: Buffer = PNG) =>
-    new File([new Uint8Array(body)], name, { type });
-
   it('stores the picture with the row, replaces it and removes the old one, and removes the last with the entry', async () => {
     const first = await save('editor', 'personajes', form('personajes', { name: 'Aelin' }), {
       kind: 'replace',
