@@ -58,11 +58,15 @@ afterAll(async () => {
   await app?.stop();
 });
 
-async function signInAndOpenWiki(page: Page, writer: Writer) {
+async function signInAndOpenWiki(page: Page, writer: Writer, project = projectId) {
   await freshStart(page, app.baseUrl);
   await signInWith(page, writer.username, writer.password);
   await waitForShell(page);
-  await page.goto(`${app.baseUrl}/project/${projectId}`);
+  await openWiki(page, project);
+}
+
+async function openWiki(page: Page, project: string) {
+  await page.goto(`${app.baseUrl}/project/${project}`);
   await page.locator('[data-tab="wiki"]').click();
   await page.locator('[data-tab-panel="wiki"]').waitFor();
 }
@@ -442,5 +446,89 @@ describe('a reader', () => {
       .select('*')
       .eq('project_id', projectId);
     expect(after).toEqual(before);
+  });
+});
+
+describe('two windows of one writer', () => {
+  it('never lets one window silently undo the other, and keeps unsaved words across a closed window', async () => {
+    const { page, context } = app;
+    const bookId = await createProject(app.cloud, owner, 'Second Book');
+    const { data: made, error } = await service
+      .from('wiki_characters')
+      .insert({ project_id: bookId, user_id: ownerId, name: 'Chaol', role: 'Captain', age: '22' })
+      .select('id')
+      .single();
+    if (error) throw new Error(error.message);
+    const chaol = (made as { id: string }).id;
+    const stored = async () =>
+      (await service.from('wiki_characters').select('*').eq('id', chaol).maybeSingle()).data as {
+        role: string;
+        age: string;
+        lineage: string | null;
+      } | null;
+
+    await signInAndOpenWiki(page, owner, bookId);
+    const other = await context.newPage();
+    other.on('dialog', (dialog) => void dialog.accept());
+    await openWiki(other, bookId);
+    for (const window of [page, other]) {
+      await rows(window).first().click();
+      await button(window, 'Edit').click();
+    }
+
+    // The first window saves; the second, opened before it, changes the same field.
+    await field(page, 'role').fill('Lord of Anielle');
+    await button(page, 'Save').click();
+    await button(page, 'Edit').waitFor();
+    await field(other, 'role').fill('Hand of the King');
+    await field(other, 'age').fill('23');
+    await button(other, 'Save').click();
+    const ask = other.getByRole('dialog');
+    expect(await ask.locator('.modal-title').textContent()).toBe('Changed somewhere else');
+    expect(await ask.locator('li').allTextContents()).toEqual(['Role in the story']);
+    await screenshot(other, 'wiki-two-windows-conflict');
+    expect(await stored()).toMatchObject({ role: 'Lord of Anielle', age: '22' });
+    await ask.getByRole('button', { name: 'Keep mine' }).click();
+    await expect.poll(async () => (await stored())?.role).toBe('Hand of the King');
+    expect((await stored())?.age).toBe('23');
+
+    // An older form in the first window is told too, and taking theirs shows their entry.
+    await button(page, 'Edit').click();
+    await field(page, 'lineage').fill('Westfall');
+    await button(page, 'Save').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Take theirs' }).click();
+    await expect.poll(() => wiki(page).getByText('Hand of the King').count()).toBeGreaterThan(0);
+    expect((await stored())?.lineage).toBeNull();
+
+    // Words typed in a window that then closes come back on return, and reach the cloud.
+    await button(other, 'Edit').click();
+    await field(other, 'lineage').fill('House Westfall');
+    await other.close();
+    await page.reload();
+    await waitForShell(page);
+    await page.locator('[data-tab="wiki"]').click();
+    const offer = wiki(page).locator('.wiki-draft-offer');
+    await offer.waitFor();
+    await screenshot(page, 'wiki-draft-offer');
+    expect(await offer.textContent()).toContain('Chaol');
+    await offer.getByRole('button', { name: 'Open it' }).click();
+    expect(await field(page, 'lineage').inputValue()).toBe('House Westfall');
+    // Leaving the wiki asks first; staying keeps the form.
+    await page.locator('[data-tab="canvas"]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Keep editing' }).click();
+    await button(page, 'Save').click();
+    await expect.poll(async () => (await stored())?.lineage).toBe('House Westfall');
+
+    // A deletion elsewhere is never undone by a save.
+    await button(page, 'Edit').click();
+    await field(page, 'role').fill('Ghost');
+    const removed = await service.from('wiki_characters').delete().eq('id', chaol);
+    expect(removed.error).toBeNull();
+    await button(page, 'Save').click();
+    const gone = page.getByRole('dialog');
+    expect(await gone.locator('.modal-title').textContent()).toBe('Deleted somewhere else');
+    await gone.getByRole('button', { name: 'Discard' }).click();
+    await wiki(page).getByText('You haven’t created any characters yet.').waitFor();
+    expect(await stored()).toBeNull();
   });
 });
