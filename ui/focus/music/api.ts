@@ -2,6 +2,8 @@
 // plain records on arrival; a track without a video id cannot be played and
 // is dropped there.
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud/errorText';
+import { updateIfUnchanged } from '../../foundation/edits/conditionalSave';
 
 export interface Playlist {
   id: string;
@@ -10,6 +12,8 @@ export interface Playlist {
   /** The video service's playlist id; null for a playlist built track by track. */
   youtube_playlist_id: string | null;
   created_at: string;
+  /** The stored version this copy was read at; a rename lands only on that version. */
+  updated_at?: string;
 }
 
 export interface Track {
@@ -26,7 +30,7 @@ export interface CloudFailure {
 }
 export type Answer<T> = { data: T; error: null } | { data: null; error: CloudFailure };
 
-const PLAYLIST_COLUMNS = 'id,user_id,name,youtube_playlist_id,created_at';
+const PLAYLIST_COLUMNS = 'id,user_id,name,youtube_playlist_id,created_at,updated_at';
 const TRACK_COLUMNS = 'id,video_id,title,channel_title,thumbnail_url';
 export const UNTITLED_TRACK = 'Untitled track';
 
@@ -53,6 +57,7 @@ export function toPlaylist(row: unknown): Playlist | null {
     name: text(r.name),
     youtube_playlist_id: youtubeId === '' ? null : youtubeId,
     created_at: text(r.created_at),
+    ...(text(r.updated_at) !== '' ? { updated_at: text(r.updated_at) } : {}),
   };
 }
 
@@ -104,6 +109,17 @@ export async function createPlaylist(
     : failure({ message: 'user_playlists: fila sin id' });
 }
 
+/** How a rename ended. */
+export type PlaylistWrite =
+  /** Stored; the playlist as it now is. */
+  | { kind: 'saved'; playlist: Playlist }
+  /** Another window saved the playlist since it was read; nothing was written. */
+  | { kind: 'changed'; current: Playlist }
+  /** The playlist no longer exists. */
+  | { kind: 'gone' }
+  | { kind: 'failed'; error: CloudFailure };
+
+/** Renames a playlist whatever its version; the screen renames through `renameLoadedPlaylist`. */
 export async function renamePlaylist(
   cloud: SupabaseClient,
   id: string,
@@ -116,6 +132,54 @@ export async function renamePlaylist(
     .eq('id', id)
     .eq('user_id', userId);
   return error ? failure(error) : { data: true, error: null };
+}
+
+/**
+ * Renames the version of the playlist that `base` was read at, so an older
+ * window cannot put back a name chosen since, nor bring back a playlist
+ * deleted meanwhile.
+ */
+export async function renameLoadedPlaylist(
+  cloud: SupabaseClient,
+  base: Playlist,
+  name: string,
+): Promise<PlaylistWrite> {
+  if (base.updated_at === undefined) {
+    const { data, error } = await cloud
+      .from('user_playlists')
+      .update({ name })
+      .eq('id', base.id)
+      .select(PLAYLIST_COLUMNS);
+    if (error) return { kind: 'failed', error: failure(error).error };
+    const playlist = toPlaylist(Array.isArray(data) ? data[0] : null);
+    return playlist ? { kind: 'saved', playlist } : { kind: 'gone' };
+  }
+  const outcome = await updateIfUnchanged(cloud, {
+    table: 'user_playlists',
+    match: { id: base.id },
+    loadedAt: base.updated_at,
+    fields: { name },
+    columns: PLAYLIST_COLUMNS,
+  });
+  switch (outcome.kind) {
+    case 'saved': {
+      const playlist = toPlaylist(outcome.row);
+      return playlist ? { kind: 'saved', playlist } : { kind: 'gone' };
+    }
+    case 'changed': {
+      const current = toPlaylist(outcome.current);
+      return current ? { kind: 'changed', current } : { kind: 'gone' };
+    }
+    case 'gone':
+      return { kind: 'gone' };
+    case 'refused':
+      return {
+        kind: 'failed',
+        error: { message: 'the playlist may not be changed', code: CLOUD_ERROR_CODES.nothingSaved },
+      };
+    case 'failed':
+      return { kind: 'failed', error: failure(outcome.error).error };
+  }
 }
 
 /** Deleting a playlist removes its custom tracks with it (the server cascades). */

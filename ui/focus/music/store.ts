@@ -40,6 +40,13 @@ export interface MusicState {
   ready: boolean;
   volume: number;
   switching: boolean;
+  /**
+   * Counts track switches. The hidden player is built anew for each one,
+   * even when the video is the same (a one-track list starting over, the
+   * playing track chosen again): every switch waits for a ready report, and
+   * only a new player sends one.
+   */
+  trackLoad: number;
 
   selectViewed(playlist: Playlist | null): void;
   refreshViewed(): Promise<void>;
@@ -123,7 +130,7 @@ export function createMusicStore(deps: MusicDeps): StoreApi<MusicState> {
     /** A new track is coming: the old player's last reports must not stop it. */
     const startSwitch = () => {
       if (guardTimer) clearTimeout(guardTimer);
-      set({ ready: false, switching: true });
+      set({ ready: false, switching: true, trackLoad: get().trackLoad + 1 });
       guardTimer = setTimeout(() => {
         guardTimer = null;
         set({ switching: false });
@@ -163,6 +170,7 @@ export function createMusicStore(deps: MusicDeps): StoreApi<MusicState> {
       ready: false,
       volume: 0.5,
       switching: false,
+      trackLoad: 0,
 
       selectViewed(playlist) {
         const before = get().viewedPlaylist;

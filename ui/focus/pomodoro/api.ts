@@ -2,9 +2,12 @@
 // modes and a new order go through server functions so that two screens
 // asking at once cannot double the modes or leave half an order behind.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { sortModes, toMode, type PomodoroMode } from './rules';
+import { CLOUD_ERROR_CODES } from '../../foundation/cloud/errorText';
+import { updateIfUnchanged } from '../../foundation/edits/conditionalSave';
+import { sortModes, toMode, type ModeEditField, type PomodoroMode } from './rules';
 
-export const MODE_COLUMNS = 'id, name, duration_minutes, duration_seconds, color, sort_order';
+export const MODE_COLUMNS =
+  'id, name, duration_minutes, duration_seconds, color, sort_order, updated_at';
 const STATE_COLUMNS =
   'user_id, current_mode_id, time_left, is_running, sessions_completed, end_timestamp';
 
@@ -73,13 +76,63 @@ export async function insertMode(
   return mode ? { data: mode, error: null } : failure({ message: 'pomodoro_modes: fila sin id' });
 }
 
+/** How a change to a mode ended. */
+export type ModeWrite =
+  /** Stored; the mode as it now is. */
+  | { kind: 'saved'; mode: PomodoroMode }
+  /** Another screen saved the mode since it was read; nothing was written. */
+  | { kind: 'changed'; current: PomodoroMode }
+  /** The mode no longer exists. */
+  | { kind: 'gone' }
+  | { kind: 'failed'; error: CloudFailure };
+
+/**
+ * Writes `changes` over the version of the mode that `base` was read at, so
+ * a card loaded before another window saved the same mode cannot undo that
+ * save. A copy that never carried its version (none is read without one)
+ * is written as it is.
+ */
 export async function updateModeRow(
   cloud: SupabaseClient,
-  id: string,
-  changes: Partial<Omit<ModeFields, 'sort_order'>>,
-): Promise<Answer<true>> {
-  const { error } = await cloud.from('pomodoro_modes').update(changes).eq('id', id);
-  return error ? failure(error) : { data: true, error: null };
+  base: PomodoroMode,
+  changes: Partial<Pick<ModeFields, ModeEditField>>,
+): Promise<ModeWrite> {
+  if (base.updated_at === undefined) {
+    const { data, error } = await cloud
+      .from('pomodoro_modes')
+      .update(changes)
+      .eq('id', base.id)
+      .select(MODE_COLUMNS);
+    if (error) return { kind: 'failed', error: failure(error).error };
+    const mode = toMode(Array.isArray(data) ? data[0] : null);
+    return mode ? { kind: 'saved', mode } : { kind: 'gone' };
+  }
+  const outcome = await updateIfUnchanged(cloud, {
+    table: 'pomodoro_modes',
+    match: { id: base.id },
+    loadedAt: base.updated_at,
+    fields: changes,
+    columns: MODE_COLUMNS,
+  });
+  switch (outcome.kind) {
+    case 'saved':
+    case 'changed': {
+      const mode = toMode(outcome.kind === 'saved' ? outcome.row : outcome.current);
+      if (!mode) return { kind: 'gone' };
+      return outcome.kind === 'saved'
+        ? { kind: 'saved', mode }
+        : { kind: 'changed', current: mode };
+    }
+    case 'gone':
+      return { kind: 'gone' };
+    case 'refused':
+      return {
+        kind: 'failed',
+        error: { message: 'the mode may not be changed', code: CLOUD_ERROR_CODES.nothingSaved },
+      };
+    case 'failed':
+      return { kind: 'failed', error: failure(outcome.error).error };
+  }
 }
 
 export async function deleteModeRow(cloud: SupabaseClient, id: string): Promise<Answer<true>> {

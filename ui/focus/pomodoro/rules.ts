@@ -12,6 +12,8 @@ export interface PomodoroMode {
   duration_seconds: number;
   color: string;
   sort_order: number;
+  /** The stored version this copy was read at; a change lands only on that version. */
+  updated_at?: string;
 }
 
 export const MAX_MODES = 10;
@@ -136,7 +138,42 @@ export function toMode(row: unknown): PomodoroMode | null {
     duration_seconds: seconds,
     color: /^#[0-9a-fA-F]{6}$/.test(color) ? color : DEFAULT_MODE_COLOR,
     sort_order: readWhole(r.sort_order),
+    ...(typeof r.updated_at === 'string' && r.updated_at !== ''
+      ? { updated_at: r.updated_at }
+      : {}),
   };
+}
+
+/** What a mode card edits; order has its own control. */
+export const MODE_EDIT_FIELDS = ['name', 'duration_minutes', 'duration_seconds', 'color'] as const;
+export type ModeEditField = (typeof MODE_EDIT_FIELDS)[number];
+
+/**
+ * The fields of a card that differ from the mode it was loaded from, as they
+ * would be stored (name trimmed or named, length held to what the timer
+ * counts). Only these are sent, so a card saved with a new name alone
+ * carries nothing else.
+ */
+export function modeChanges(
+  base: PomodoroMode,
+  edit: { name?: string; duration_minutes?: unknown; duration_seconds?: unknown; color?: string },
+): Partial<Pick<PomodoroMode, ModeEditField>> {
+  const changes: Partial<Pick<PomodoroMode, ModeEditField>> = {};
+  if (edit.name !== undefined) {
+    const name = edit.name.trim() || UNNAMED_MODE;
+    if (name !== base.name) changes.name = name;
+  }
+  if (edit.duration_minutes !== undefined || edit.duration_seconds !== undefined) {
+    const { minutes, seconds } = normaliseDuration(
+      edit.duration_minutes ?? base.duration_minutes,
+      edit.duration_seconds ?? base.duration_seconds,
+    );
+    if (minutes !== base.duration_minutes) changes.duration_minutes = minutes;
+    if (seconds !== base.duration_seconds) changes.duration_seconds = seconds;
+  }
+  if (edit.color !== undefined && edit.color.toLowerCase() !== base.color.toLowerCase())
+    changes.color = edit.color;
+  return changes;
 }
 
 /** Seconds from a stored integer column: floored, never negative; null when not a number. */

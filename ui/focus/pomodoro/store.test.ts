@@ -10,6 +10,8 @@ const cloudRows = vi.hoisted(() => ({
   seedCalls: 0,
   failReorder: false,
   reorderCalls: 0,
+  modeWrites: [] as object[],
+  modeAnswers: [] as object[],
 }));
 
 vi.mock('./api', () => ({
@@ -50,7 +52,18 @@ vi.mock('./api', () => ({
     cloudRows.state = row;
     return { data: true, error: null };
   }),
-  updateModeRow: vi.fn(async () => ({ data: true, error: null })),
+  // Stored as sent, at a new version, unless a test says how the cloud answers.
+  updateModeRow: vi.fn(async (_cloud: unknown, base: PomodoroMode, changes: object) => {
+    cloudRows.modeWrites.push(changes);
+    const planned = cloudRows.modeAnswers.shift();
+    if (planned) return planned;
+    return {
+      kind: 'saved',
+      mode: { ...base, ...changes, updated_at: `v${cloudRows.modeWrites.length + 1}` },
+      data: true,
+      error: null,
+    };
+  }),
   deleteModeRow: vi.fn(async () => ({ data: true, error: null })),
   insertMode: vi.fn(),
   reorderModeRows: vi.fn(async () => {
@@ -67,6 +80,7 @@ vi.mock('./completion', () => ({
 }));
 
 const { usePomodoro } = await import('./store');
+const { updateModeRow } = await import('./api');
 
 const cloud = {} as SupabaseClient;
 const T0 = Date.UTC(2026, 0, 5, 9, 0, 0);
@@ -116,8 +130,11 @@ beforeEach(() => {
   cloudRows.seedCalls = 0;
   cloudRows.failReorder = false;
   cloudRows.reorderCalls = 0;
+  cloudRows.modeWrites = [];
+  cloudRows.modeAnswers = [];
   announced.length = 0;
   usePomodoro.getState().resetStore();
+  vi.mocked(updateModeRow).mockClear();
 });
 
 afterEach(() => {
@@ -412,6 +429,94 @@ describe('changing modes', () => {
     vi.setSystemTime(T0 + 20_000);
     s().switchMode('w');
     expect(s()).toMatchObject({ currentModeId: 'w', timeLeft: 60, isRunning: false });
+  });
+});
+
+describe('saving a mode card', () => {
+  const paused = {
+    user_id: 'u1',
+    current_mode_id: 'l',
+    time_left: 50,
+    is_running: false,
+    sessions_completed: 0,
+  };
+  // A card sends every field it shows, changed or not.
+  const card = (changes: Partial<Record<'name' | 'color', string>>) => ({
+    name: 'Long',
+    duration_minutes: '2',
+    duration_seconds: '0',
+    color: '#db2777',
+    ...changes,
+  });
+
+  it.each([
+    { name: 'a new name', edit: { name: ' Deep work ' }, sent: { name: 'Deep work' } },
+    { name: 'a new colour', edit: { color: '#112233' }, sent: { color: '#112233' } },
+    {
+      name: 'both',
+      edit: { name: 'Deep work', color: '#112233' },
+      sent: { name: 'Deep work', color: '#112233' },
+    },
+  ])('with $name keeps a paused interval where it was and sends only that', async (c) => {
+    cloudRows.modes = threeModes().map((m) => ({ ...m, updated_at: 'v1' }));
+    await signIn(paused);
+    const result = await s().updateMode('l', card(c.edit));
+    expect(s()).toMatchObject({ currentModeId: 'l', timeLeft: 50, isRunning: false });
+    expect(cloudRows.modeWrites).toEqual([c.sent]);
+    expect(result).toEqual({ kind: 'saved' });
+    expect(s().modes.find((m) => m.id === 'l')).toMatchObject({ ...c.sent, updated_at: 'v2' });
+  });
+
+  it('with nothing changed sends nothing', async () => {
+    await signIn(paused);
+    expect(await s().updateMode('l', card({}))).toEqual({ kind: 'saved' });
+    expect(cloudRows.modeWrites).toEqual([]);
+  });
+
+  it('saved first in another window: takes that version, writes nothing, keeps the time', async () => {
+    await signIn(paused);
+    const theirs = { ...threeModes()[2]!, name: 'Their name', color: '#000000', updated_at: 'v9' };
+    cloudRows.modeAnswers.push({ kind: 'changed', current: theirs });
+    const result = await s().updateMode('l', card({ name: 'Mine' }));
+    expect(result).toEqual({ kind: 'changed', current: theirs });
+    expect(cloudRows.modeWrites).toHaveLength(1);
+    expect(s().modes.find((m) => m.id === 'l')).toMatchObject({
+      name: 'Their name',
+      updated_at: 'v9',
+    });
+    expect(s().timeLeft).toBe(50);
+  });
+
+  it('moved in the list since the card was filled: written over the moved version', async () => {
+    await signIn(paused);
+    const base = { ...threeModes()[2]!, updated_at: 'v1' };
+    cloudRows.modeAnswers.push({
+      kind: 'changed',
+      current: { ...base, sort_order: 0, updated_at: 'v5' },
+    });
+    expect(await s().updateMode('l', card({ name: 'Mine' }), base)).toEqual({ kind: 'saved' });
+    const calls = vi.mocked(updateModeRow).mock.calls;
+    expect(calls.map(([, loaded, changes]) => [loaded.updated_at, changes])).toEqual([
+      ['v1', { name: 'Mine' }],
+      ['v5', { name: 'Mine' }],
+    ]);
+  });
+
+  it('deleted in another window: leaves the list and is never written back', async () => {
+    await signIn(paused);
+    cloudRows.modeAnswers.push({ kind: 'gone' });
+    expect(await s().updateMode('l', card({ name: 'Mine' }))).toEqual({ kind: 'gone' });
+    expect(s().modes.map((m) => m.id)).toEqual(['w', 's']);
+    expect(s()).toMatchObject({ currentModeId: 'w', timeLeft: 60, isRunning: false });
+    expect(lastSaved()).toMatchObject({ current_mode_id: 'w' });
+  });
+
+  it('refused: the list stays as stored and the failure is told', async () => {
+    await signIn(paused);
+    cloudRows.modeAnswers.push({ kind: 'failed', error: { message: 'offline', code: '' } });
+    const result = await s().updateMode('l', card({ name: 'Mine' }));
+    expect(result).toMatchObject({ kind: 'failed', error: { message: 'offline' } });
+    expect(s().modes.find((m) => m.id === 'l')?.name).toBe('Long');
   });
 });
 

@@ -9,6 +9,7 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { create } from 'zustand';
 import {
+  type CloudFailure,
   deleteModeRow,
   insertMode,
   readModes,
@@ -24,7 +25,9 @@ import {
   FALLBACK_SECONDS,
   MAX_MODES,
   UNNAMED_MODE,
+  MODE_EDIT_FIELDS,
   modeAfter,
+  modeChanges,
   modeDuration,
   normaliseDuration,
   secondsUntil,
@@ -43,6 +46,17 @@ export interface ModeChanges {
   duration_seconds?: unknown;
   color?: string;
 }
+
+/**
+ * How saving a mode card ended. `changed`: another screen saved the mode
+ * first; the store now holds that version and nothing of the card was
+ * written. `gone`: the mode was deleted elsewhere and has left the list.
+ */
+export type ModeSaveResult =
+  | { kind: 'saved' }
+  | { kind: 'changed'; current: PomodoroMode }
+  | { kind: 'gone' }
+  | { kind: 'failed'; error: CloudFailure };
 
 export interface NewMode {
   name: string;
@@ -68,7 +82,12 @@ interface PomodoroState {
   fetchModes(cloud: SupabaseClient, userId: string): Promise<void>;
   fetchInitialState(cloud: SupabaseClient, userId: string): Promise<void>;
   addMode(fields: NewMode): Promise<boolean>;
-  updateMode(id: string, changes: ModeChanges): Promise<boolean>;
+  /**
+   * Saves a card's fields over `base`, the version of the mode the card was
+   * filled from (the stored one when not given). Only fields that differ
+   * from it are sent.
+   */
+  updateMode(id: string, changes: ModeChanges, base?: PomodoroMode): Promise<ModeSaveResult>;
   deleteMode(id: string): Promise<boolean>;
   reorderModes(ids: readonly string[]): Promise<boolean>;
   startTimer(): void;
@@ -145,6 +164,15 @@ export const usePomodoro = create<PomodoroState>((set, get) => {
 
   function stopAt(timeLeft: number): void {
     set({ isRunning: false, endTimestamp: null, timeLeft });
+  }
+
+  /** Takes a mode off the list; the timer stops on the next current mode if it was that one. */
+  function dropMode(id: string): void {
+    const rest = get().modes.filter((m) => m.id !== id);
+    const wasCurrent = get().currentModeId === id;
+    const currentId = wasCurrent ? (rest[0]?.id ?? null) : get().currentModeId;
+    set({ modes: rest, currentModeId: currentId });
+    if (wasCurrent) stopAt(modeDuration(rest.find((m) => m.id === currentId)));
   }
 
   return {
@@ -256,33 +284,44 @@ export const usePomodoro = create<PomodoroState>((set, get) => {
       return true;
     },
 
-    async updateMode(id, changes) {
+    async updateMode(id, changes, base) {
       const { cloud } = get();
-      const mode = get().modes.find((m) => m.id === id);
-      if (!cloud || !mode) return false;
-      const row: Record<string, unknown> = {};
-      if (changes.name !== undefined) row.name = changes.name.trim() || UNNAMED_MODE;
-      const durationChanged =
-        changes.duration_minutes !== undefined || changes.duration_seconds !== undefined;
-      if (durationChanged) {
-        const { minutes, seconds } = normaliseDuration(
-          changes.duration_minutes ?? mode.duration_minutes,
-          changes.duration_seconds ?? mode.duration_seconds,
-        );
-        row.duration_minutes = minutes;
-        row.duration_seconds = seconds;
+      const loaded = base ?? get().modes.find((m) => m.id === id);
+      if (!cloud || !loaded || loaded.id !== id)
+        return { kind: 'failed', error: { message: 'unknown mode', code: '' } };
+      const row = modeChanges(loaded, changes);
+      if (Object.keys(row).length === 0) return { kind: 'saved' };
+      let answer = await updateModeRow(cloud, loaded, row);
+      // Moving modes up or down stores a new version of each of them; a
+      // card filled before the move has changed nothing anyone else touched,
+      // so it is written over the moved version.
+      if (answer.kind === 'changed') {
+        const current = answer.current;
+        if (MODE_EDIT_FIELDS.every((field) => current[field] === loaded[field]))
+          answer = await updateModeRow(cloud, current, row);
       }
-      if (changes.color !== undefined) row.color = changes.color;
-      const answer = await updateModeRow(cloud, id, row);
-      if (answer.error) {
+      if (answer.kind === 'failed') {
         console.warn('[pomodoro] no se pudo guardar el modo:', answer.error.message);
-        return false;
+        return answer;
       }
-      const updated = { ...mode, ...row } as PomodoroMode;
-      set({ modes: get().modes.map((m) => (m.id === id ? updated : m)) });
+      if (answer.kind === 'gone') {
+        dropMode(id);
+        await get().syncWithSupabase();
+        return answer;
+      }
+      const stored = answer.kind === 'saved' ? answer.mode : answer.current;
+      const before = get().modes.find((m) => m.id === id);
+      // The list keeps its own order; the next read brings any order stored elsewhere.
+      set({
+        modes: get().modes.map((m) => (m.id === id ? { ...stored, sort_order: m.sort_order } : m)),
+      });
+      if (answer.kind === 'changed') return { kind: 'changed', current: stored };
+      // Only a new length moves the clock: a paused interval keeps its
+      // progress through a rename or a new colour.
+      const lengthChanged = before !== undefined && modeDuration(before) !== modeDuration(stored);
       const s = get();
-      if (durationChanged && s.currentModeId === id) {
-        const full = modeDuration(updated);
+      if (lengthChanged && s.currentModeId === id) {
+        const full = modeDuration(stored);
         if (!s.isRunning) {
           set({ timeLeft: full });
         } else {
@@ -296,7 +335,7 @@ export const usePomodoro = create<PomodoroState>((set, get) => {
           await get().syncWithSupabase();
         }
       }
-      return true;
+      return { kind: 'saved' };
     },
 
     async deleteMode(id) {

@@ -147,6 +147,41 @@ describe('pending tallies', () => {
   });
 });
 
+describe('a tally whose chapter is gone', () => {
+  it('is stored without the chapter instead of being retried forever', async () => {
+    const { logger, sent, type, insert } = setup();
+    // The service refuses a reference to a deleted chapter with the foreign key's code.
+    const plain = insert.getMockImplementation()!;
+    insert.mockImplementation(async (row, userId) =>
+      row.chapterId === 'deleted'
+        ? { error: { message: 'violates foreign key constraint', code: '23503' } }
+        : plain(row, userId),
+    );
+    type('deleted', 12);
+    type('c2', 4);
+    expect(await logger.flush()).toBe(true);
+    expect(sent.map((r) => [r.chapterId, r.words])).toEqual([
+      [null, 12],
+      ['c2', 4],
+    ]);
+    expect(logger.pending('u1').size).toBe(0);
+    const calls = insert.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(insert.mock.calls.length).toBe(calls);
+  });
+
+  it('is kept for later when even the row without the chapter is refused', async () => {
+    const { logger, sent, insert } = setup();
+    insert.mockImplementation(async () => ({
+      error: { message: 'violates foreign key constraint', code: '23503' },
+    }));
+    logger.record({ projectId: 'p1', userId: 'u1', chapterId: 'deleted', words: 7 });
+    expect(await logger.flush()).toBe(false);
+    expect(sent).toEqual([]);
+    expect([...logger.pending('u1').values()]).toEqual([7]);
+  });
+});
+
 describe('the local day', () => {
   it('is the calendar day where the writer is', () => {
     expect(localDate(new Date(2026, 0, 31, 23, 59))).toBe('2026-01-31');

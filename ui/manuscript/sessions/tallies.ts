@@ -18,8 +18,12 @@ export const TALLY_RETRY_DELAYS_MS: readonly number[] = [5000, 15000, 30000, 600
 export interface MarkStore {
   /** Chapter id → the most words it held; null when the store cannot be read. */
   read(): Record<string, number> | null;
+  /** Throws when the marks could not be kept (a full or blocked store). */
   write(marks: Record<string, number>): void;
 }
+
+/** The service's code for a row whose reference is gone (here: the chapter). */
+const MISSING_REFERENCE = '23503';
 
 export interface TallyLoggerOptions {
   /** Logs one tally; refuses when the client's session is not `userId`'s. */
@@ -85,6 +89,35 @@ export function createTallyLogger(options: TallyLoggerOptions): TallyLogger {
   let disposed = false;
   /** One flush at a time per writer: a second waits and sends what is left. */
   const flushing = new Map<string, Promise<boolean>>();
+  /**
+   * Marks the store refused to keep (full, blocked), laid over what it
+   * holds. Without them every keystroke would count its gain again from the
+   * old stored mark. Dropped once a write goes through, so marks another
+   * window stores afterwards are read as they are.
+   */
+  let unwritten: Record<string, number> = {};
+
+  /** The marks now, or null when the store cannot be read: nothing is counted then. */
+  const readMarks = (): Record<string, number> | null => {
+    let stored: Record<string, number> | null;
+    try {
+      stored = options.marks.read();
+    } catch {
+      stored = null;
+    }
+    return stored ? { ...stored, ...unwritten } : null;
+  };
+
+  const keepMarks = (marks: Record<string, number>) => {
+    try {
+      options.marks.write(marks);
+      unwritten = {};
+    } catch (error) {
+      if (Object.keys(unwritten).length === 0)
+        console.warn('[sessions] las marcas de palabras no se guardaron en este equipo:', error);
+      unwritten = { ...marks };
+    }
+  };
 
   const add = (userId: string, key: string, words: number) => {
     let tallies = pending.get(userId);
@@ -121,12 +154,21 @@ export function createTallyLogger(options: TallyLoggerOptions): TallyLogger {
       const parts = key.split(KEY_SEPARATOR);
       if (parts.length !== 3 || parts.some((p) => p === '')) continue;
       const [projectId, chapterId, sessionDate] = parts as [string, string, string];
-      let answer: CloudAnswer;
-      try {
-        answer = await options.insert({ projectId, chapterId, sessionDate, words }, userId);
-      } catch (error) {
-        answer = { error: { message: String(error) } };
-      }
+      const send = async (chapter: string | null): Promise<CloudAnswer> => {
+        try {
+          return await options.insert(
+            { projectId, chapterId: chapter, sessionDate, words },
+            userId,
+          );
+        } catch (error) {
+          return { error: { message: String(error) } };
+        }
+      };
+      let answer = await send(chapterId);
+      // The chapter was deleted before its words were sent. They were still
+      // written that day, so they are kept without it, as the tallies of a
+      // chapter deleted later are; asking again would be refused forever.
+      if (answer.error?.code === MISSING_REFERENCE) answer = await send(null);
       if (answer.error) {
         // Kept for this writer only; they go out with a later flush.
         add(userId, key, words);
@@ -155,34 +197,32 @@ export function createTallyLogger(options: TallyLoggerOptions): TallyLogger {
   const logger: TallyLogger = {
     seed(chapterId, words) {
       if (!chapterId || !Number.isFinite(words)) return;
-      const marks = options.marks.read();
+      const marks = readMarks();
       if (!marks || words <= (marks[chapterId] ?? 0)) return;
       marks[chapterId] = words;
-      options.marks.write(marks);
+      keepMarks(marks);
     },
 
     shift(chapterId, delta) {
       if (!chapterId || !Number.isFinite(delta) || delta === 0) return;
-      const marks = options.marks.read();
+      const marks = readMarks();
       if (!marks) return;
       marks[chapterId] = Math.max(0, (marks[chapterId] ?? 0) + delta);
-      options.marks.write(marks);
+      keepMarks(marks);
     },
 
     record({ projectId, userId, chapterId, words }) {
       if (!chapterId || disposed) return;
       // The day the words were typed, not the day they are sent.
       const date = today();
-      const marks = options.marks.read();
+      // Without the marks there is no telling typed words from loaded ones,
+      // so nothing counts rather than the whole chapter.
+      const marks = readMarks();
       if (!marks) return;
       const mark = marks[chapterId] ?? 0;
       if (!(words > mark)) return;
       marks[chapterId] = words;
-      try {
-        options.marks.write(marks);
-      } catch {
-        /* the gain still counts; the mark is only this machine's memory */
-      }
+      keepMarks(marks);
       if (!projectId || !userId) return;
       add(userId, [projectId, chapterId, date].join(KEY_SEPARATOR), words - mark);
       stopTimer();

@@ -1,10 +1,13 @@
-import { describe, expect, it, vi } from 'vitest';
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createStore } from 'zustand/vanilla';
 import type { CanvasController, CanvasState } from '../canvas/controller';
 import { createCanvasEvents } from '../canvas/controller/events';
+import { withTitleHeading } from '../editor';
 import type { ChapterRecord } from '../records';
+import { countWords } from '../words';
 import { createTallyLogger } from './tallies';
-import { wordLoggingPlugin } from './wordLogging';
+import { wordLogger, wordLoggingPlugin } from './wordLogging';
 
 const chapter = (id: string, content: string): ChapterRecord => ({
   id,
@@ -95,5 +98,72 @@ describe('word logging on the canvas', () => {
     events.emit('chapterEdited', { chapterId: 'c1', text: '', words: () => 50, shared: false });
     await logger.flush();
     expect(sent).toEqual([]);
+  });
+});
+
+describe('word logging over a local storage that fails', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    localStorage.clear();
+  });
+
+  /** The interface's own logger and marks, sending to a cloud that keeps what it is given. */
+  function wired() {
+    const stored: { chapter_id: unknown; words_added: unknown }[] = [];
+    const cloud = {
+      auth: { getSession: async () => ({ data: { session: { user: { id: 'u1' } } } }) },
+      from: () => ({
+        insert: async (row: { chapter_id: unknown; words_added: unknown }) => {
+          stored.push(row);
+          return { error: null };
+        },
+      }),
+    } as unknown as SupabaseClient;
+    const logger = wordLogger(cloud);
+    const content = `<p>${'word '.repeat(5000)}</p>`;
+    const store = createStore<Pick<CanvasState, 'chapters'>>(() => ({
+      chapters: [chapter('c1', content)],
+    }));
+    const events = createCanvasEvents();
+    const controller = {
+      projectId: 'p1',
+      userId: 'u1',
+      store,
+      events,
+    } as unknown as CanvasController;
+    const stop = wordLoggingPlugin(logger)(controller);
+    const loaded = countWords(withTitleHeading(content, 'c1'));
+    return { stored, logger, events, stop, loaded };
+  }
+
+  it.each([
+    { name: 'a working storage', reads: true, writes: true, logged: 3 },
+    // Nothing tells typed words from the loaded chapter: better none than 15,006.
+    { name: 'a storage that cannot be read', reads: false, writes: true, logged: 0 },
+    // Full: the marks live on in memory, so each gain counts once.
+    { name: 'a storage that refuses writes', reads: true, writes: false, logged: 3 },
+    { name: 'a storage that does neither', reads: false, writes: false, logged: 0 },
+  ])('three words typed into a 5,000-word chapter on $name log $logged', async (c) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    if (!c.reads)
+      vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+        throw new DOMException('blocked', 'SecurityError');
+      });
+    if (!c.writes)
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+        throw new DOMException('full', 'QuotaExceededError');
+      });
+    const { stored, logger, events, stop, loaded } = wired();
+    for (let typed = 1; typed <= 3; typed += 1)
+      events.emit('chapterEdited', {
+        chapterId: 'c1',
+        text: '',
+        words: () => loaded + typed,
+        shared: false,
+      });
+    await logger.flush();
+    stop?.();
+    logger.dispose();
+    expect(stored.reduce((sum, row) => sum + Number(row.words_added), 0)).toBe(c.logged);
   });
 });

@@ -7,7 +7,7 @@ import type { ChapterRecord } from '../records';
 import { withTitleHeading } from '../editor';
 import { countWords } from '../words';
 import { insertTally } from './api';
-import { readChapterMax, storeChapterMax } from './preferences';
+import { chapterMarkStore } from './preferences';
 import { bumpStatsVersion } from './statsVersion';
 import { createTallyLogger, type TallyLogger } from './tallies';
 
@@ -21,16 +21,7 @@ export function wordLogger(cloud: SupabaseClient): TallyLogger {
       cloud,
       logger: createTallyLogger({
         insert: (row, userId) => insertTally(cloud, row, userId),
-        marks: {
-          read: () => {
-            try {
-              return readChapterMax();
-            } catch {
-              return null;
-            }
-          },
-          write: storeChapterMax,
-        },
+        marks: chapterMarkStore(),
         onFlushed: bumpStatsVersion,
       }),
     };

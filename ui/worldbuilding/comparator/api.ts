@@ -2,6 +2,7 @@
 // normalised once, on arrival, so the screen only ever sees plain figures.
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { CLOUD_ERROR_CODES } from '../../foundation/cloud/errorText';
+import { updateIfUnchanged } from '../../foundation/edits/conditionalSave';
 import { clampHeight } from './geometry';
 import type {
   ComparatorCharacter,
@@ -121,6 +122,56 @@ export async function updateComparatorCharacter(
   if (error) return failure(error);
   const row = Array.isArray(data) ? toComparatorCharacter(data[0]) : null;
   return row ? { data: row, error: null } : nothingSaved();
+}
+
+/** How a change to a loaded figure ended. */
+export type ComparatorWrite =
+  /** Stored; the figure as it now is. */
+  | { kind: 'saved'; row: ComparatorCharacter }
+  /** Someone saved the figure since it was loaded; nothing was written. */
+  | { kind: 'changed'; current: ComparatorCharacter }
+  /** The figure no longer exists. */
+  | { kind: 'gone' }
+  | { kind: 'failed'; error: ComparatorError };
+
+/**
+ * Writes the form over the version of the figure it was loaded from, so a
+ * co-writer's or another window's change made since is never undone, and a
+ * figure deleted meanwhile is never brought back.
+ */
+export async function updateLoadedComparatorCharacter(
+  cloud: SupabaseClient,
+  base: ComparatorCharacter,
+  fields: ComparatorFields,
+): Promise<ComparatorWrite> {
+  if (base.updated_at === '') {
+    // A row read without its version (none is): the plain update, which
+    // still reports a write that reached nothing.
+    const answer = await updateComparatorCharacter(cloud, base.id, fields);
+    return answer.error
+      ? { kind: 'failed', error: answer.error }
+      : { kind: 'saved', row: answer.data };
+  }
+  const outcome = await updateIfUnchanged(cloud, {
+    table: TABLE,
+    match: { id: base.id },
+    loadedAt: base.updated_at,
+    fields: { ...writableFields(fields) },
+  });
+  switch (outcome.kind) {
+    case 'saved':
+    case 'changed': {
+      const row = toComparatorCharacter(outcome.kind === 'saved' ? outcome.row : outcome.current);
+      if (!row) return { kind: 'gone' };
+      return outcome.kind === 'saved' ? { kind: 'saved', row } : { kind: 'changed', current: row };
+    }
+    case 'gone':
+      return { kind: 'gone' };
+    case 'refused':
+      return { kind: 'failed', error: nothingSaved().error };
+    case 'failed':
+      return { kind: 'failed', error: failure(outcome.error).error };
+  }
 }
 
 export async function deleteComparatorCharacter(

@@ -1,25 +1,27 @@
 // The comparator's list for the open project, and the rules of its form.
-// The list changes only with what the cloud answered, so a failed write
-// leaves it exactly as it was; the form is the screen's and survives a
-// failure so the writer can try again.
+// The list changes only with what the cloud answered, so a failed write or
+// a failed reload leaves it exactly as it was; the form is the screen's and
+// survives a failure so the writer can try again.
 import { create } from 'zustand';
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { mineOverCurrent, settleAfterSave } from '../../foundation/edits/fields';
 import {
   DEFAULT_COLOR,
   deleteComparatorCharacter,
   insertComparatorCharacter,
   loadComparatorCharacters,
-  updateComparatorCharacter,
+  updateLoadedComparatorCharacter,
+  type ComparatorWrite,
 } from './api';
 import type { ComparatorCharacter, ComparatorError, ComparatorFields } from './types';
 
 /** What the form holds while typing: the height stays text until it is submitted. */
-export interface ComparatorForm {
+export type ComparatorForm = {
   name: string;
   height: string;
   color: string;
   gender: 'male' | 'female';
-}
+};
 
 export const EMPTY_FORM: ComparatorForm = {
   name: '',
@@ -47,21 +49,70 @@ export function fieldsOf(form: ComparatorForm): ComparatorFields | null {
   return { name, height, color: form.color, gender: form.gender };
 }
 
+const FORM_KEYS = ['name', 'height', 'color', 'gender'] as const;
+
+/** How a submit of the form ended, for the writer. */
+export type FormNotice =
+  { kind: 'changed' } | { kind: 'gone' } | { kind: 'failed'; error: ComparatorError } | null;
+
+/** The form after a submit, and the figure it now edits (null: a new figure). */
+export interface FormSettled {
+  form: ComparatorForm;
+  editing: ComparatorCharacter | null;
+  notice: FormNotice;
+}
+
+/**
+ * The form after a submit of `sent` (a new figure when `editing` was null,
+ * otherwise a change to that loaded version) ended with `result`. What the
+ * writer typed after pressing the button stays in the form and unsaved.
+ */
+export function formAfterSave(
+  sent: ComparatorForm,
+  onScreen: ComparatorForm,
+  editing: ComparatorCharacter | null,
+  result: ComparatorWrite,
+): FormSettled {
+  switch (result.kind) {
+    case 'saved': {
+      const { values, dirty } = settleAfterSave(onScreen, sent, formOf(result.row), FORM_KEYS);
+      // All of it stored: the form is free for the next figure. Otherwise
+      // it goes on editing the stored figure with the later typing on top.
+      return dirty.length === 0
+        ? { form: EMPTY_FORM, editing: null, notice: null }
+        : { form: values, editing: result.row, notice: null };
+    }
+    case 'changed':
+      // The other side's version with the writer's own changes on top: a
+      // second save keeps both, and the writer may also cancel to keep theirs.
+      return {
+        form: editing
+          ? mineOverCurrent(formOf(editing), onScreen, formOf(result.current), FORM_KEYS)
+          : onScreen,
+        editing: result.current,
+        notice: { kind: 'changed' },
+      };
+    case 'gone':
+      // Never made again behind the writer's back: the values stay for a
+      // new figure, should the writer choose to add it.
+      return { form: onScreen, editing: null, notice: { kind: 'gone' } };
+    case 'failed':
+      return { form: onScreen, editing, notice: { kind: 'failed', error: result.error } };
+  }
+}
+
 interface ComparatorState {
   projectId: string | null;
   characters: ComparatorCharacter[];
   loading: boolean;
   load(cloud: SupabaseClient, projectId: string): Promise<ComparatorError | null>;
-  add(
-    cloud: SupabaseClient,
-    userId: string,
-    fields: ComparatorFields,
-  ): Promise<ComparatorError | null>;
+  add(cloud: SupabaseClient, userId: string, fields: ComparatorFields): Promise<ComparatorWrite>;
+  /** Writes over `base`, the version the form was loaded from. */
   update(
     cloud: SupabaseClient,
-    id: string,
+    base: ComparatorCharacter,
     fields: ComparatorFields,
-  ): Promise<ComparatorError | null>;
+  ): Promise<ComparatorWrite>;
   remove(cloud: SupabaseClient, id: string): Promise<ComparatorError | null>;
   reset(): void;
 }
@@ -74,7 +125,10 @@ export const useComparator = create<ComparatorState>()((set, get) => ({
   loading: false,
 
   async load(cloud, projectId) {
-    set({ projectId, characters: [], loading: true });
+    // Another project's figures must not show meanwhile; this project's
+    // stay until the cloud answers, and stay when it fails.
+    if (get().projectId === projectId) set({ loading: true });
+    else set({ projectId, characters: [], loading: true });
     const answer = await loadComparatorCharacters(cloud, projectId);
     // The writer may have moved to another project while this was on its way.
     if (get().projectId !== projectId) return null;
@@ -92,27 +146,32 @@ export const useComparator = create<ComparatorState>()((set, get) => ({
 
   async add(cloud, userId, fields) {
     const projectId = get().projectId;
-    if (projectId === null) return NO_PROJECT;
+    if (projectId === null) return { kind: 'failed', error: NO_PROJECT };
     const answer = await insertComparatorCharacter(cloud, projectId, userId, fields);
     if (answer.error) {
       console.error('[height-comparator] no se pudo crear el personaje:', answer.error.message);
-      return answer.error;
+      return { kind: 'failed', error: answer.error };
     }
     if (get().projectId === projectId) set({ characters: [...get().characters, answer.data] });
-    return null;
+    return { kind: 'saved', row: answer.data };
   },
 
-  async update(cloud, id, fields) {
-    const answer = await updateComparatorCharacter(cloud, id, fields);
-    if (answer.error) {
+  async update(cloud, base, fields) {
+    const result = await updateLoadedComparatorCharacter(cloud, base, fields);
+    if (result.kind === 'failed') {
       console.error(
         '[height-comparator] no se pudo actualizar el personaje:',
-        answer.error.message,
+        result.error.message,
       );
-      return answer.error;
+      return result;
     }
-    set({ characters: get().characters.map((c) => (c.id === id ? answer.data : c)) });
-    return null;
+    if (result.kind === 'gone') {
+      set({ characters: get().characters.filter((c) => c.id !== base.id) });
+      return result;
+    }
+    const row = result.kind === 'saved' ? result.row : result.current;
+    set({ characters: get().characters.map((c) => (c.id === row.id ? row : c)) });
+    return result;
   },
 
   async remove(cloud, id) {

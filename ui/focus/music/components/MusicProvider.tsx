@@ -1,7 +1,7 @@
 /**
  * The workspace's music: one player store for as long as the workspace is
- * open, and the hidden embedded player, rebuilt for every new video and kept
- * off-screen. Tabs come and go inside it; the music does not stop.
+ * open, and the hidden embedded player, rebuilt for every track switch and
+ * kept off-screen. Tabs come and go inside it; the music does not stop.
  */
 import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { SupabaseClient } from '@supabase/supabase-js';
@@ -25,6 +25,9 @@ export function useMusic<T>(selector: (s: MusicState) => T): T {
 
 function HiddenPlayer({ store }: { store: StoreApi<MusicState> }) {
   const videoId = useStore(store, currentVideoId);
+  // A switch to the same video (a one-track list ending, the playing track
+  // chosen again) still needs a fresh player: only that one reports ready.
+  const trackLoad = useStore(store, (s) => s.trackLoad);
   const slot = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -76,7 +79,7 @@ function HiddenPlayer({ store }: { store: StoreApi<MusicState> }) {
       }
       container.replaceChildren();
     };
-  }, [store, videoId]);
+  }, [store, videoId, trackLoad]);
 
   return <div ref={slot} className="music-hidden-player" aria-hidden="true" />;
 }

@@ -1,5 +1,5 @@
 /** The music tab: the writer's playlists, the viewed playlist's tracks and the player bar. */
-import { useEffect, useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TabScreenProps } from '../../../foundation/workspace/components/WorkspaceScreen';
 import { ConfirmDialog, Modal } from '../../../foundation/dialogs';
@@ -8,11 +8,12 @@ import {
   deletePlaylist,
   insertTrack,
   listPlaylists,
-  renamePlaylist,
+  renameLoadedPlaylist,
   UNTITLED_TRACK,
   type Playlist,
 } from '../api';
 import { parsePlaylistId, parseVideoId } from '../ids';
+import { renameAfterSave, type RenameEdit } from '../rename';
 import { videoServiceSettings } from '../settings';
 import { fetchVideo } from '../youtube';
 import { useMusic, useMusicStore } from './MusicProvider';
@@ -310,7 +311,11 @@ export function MusicScreen({ cloud, userId }: TabScreenProps) {
   const [playlists, setPlaylists] = useState<Playlist[]>([]);
   const [loading, setLoading] = useState(true);
   const [creating, setCreating] = useState(false);
-  const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
+  const [renaming, setRenaming] = useState<RenameEdit | null>(null);
+  // The field as it is when a rename answers, not as it was when it left.
+  const renamingNow = useRef(renaming);
+  renamingNow.current = renaming;
+  const [notice, setNotice] = useState('');
   const [deleting, setDeleting] = useState<Playlist | null>(null);
   const viewed = useMusic((s) => s.viewedPlaylist);
   const playing = useMusic((s) => s.playingPlaylist);
@@ -332,14 +337,30 @@ export function MusicScreen({ cloud, userId }: TabScreenProps) {
   }, [cloud, userId, store]);
 
   const saveRename = async () => {
-    if (!renaming) return;
-    const name = renaming.name.trim();
+    const sentFrom = renaming;
+    if (!sentFrom) return;
+    const name = sentFrom.name.trim();
     if (name === '') return;
-    const answer = await renamePlaylist(cloud, renaming.id, userId, name);
-    if (answer.error) return window.alert(t('music_player.err_rename_playlist'));
-    setPlaylists((list) => list.map((p) => (p.id === renaming.id ? { ...p, name } : p)));
-    store.getState().patchName(renaming.id, name);
-    setRenaming(null);
+    setNotice('');
+    const result = await renameLoadedPlaylist(cloud, sentFrom.base, name);
+    const after = renameAfterSave(sentFrom, name, renamingNow.current, result);
+    const stored = after.stored;
+    if (stored) {
+      setPlaylists((list) => list.map((p) => (p.id === stored.id ? stored : p)));
+      store.getState().patchName(stored.id, stored.name);
+    }
+    if (after.removed) {
+      // Deleted in another window: it leaves this list too, and is not made again.
+      setPlaylists((list) => list.filter((p) => p.id !== sentFrom.id));
+      const s = store.getState();
+      if (s.viewedPlaylist?.id === sentFrom.id || s.playingPlaylist?.id === sentFrom.id)
+        s.clearPlayback();
+    }
+    setRenaming(after.editing);
+    if (after.notice === 'changed')
+      setNotice(t('music_player.rename_changed_elsewhere', { name: stored?.name ?? '' }));
+    else if (after.notice === 'gone') setNotice(t('music_player.rename_gone'));
+    else if (after.notice === 'failed') setNotice(t('music_player.err_rename_playlist'));
   };
 
   const confirmDelete = async (target: Playlist) => {
@@ -365,6 +386,11 @@ export function MusicScreen({ cloud, userId }: TabScreenProps) {
           {t('music_player.create_playlist_btn')}
         </button>
         <h3 className="music-side-heading">{t('music_player.list_heading')}</h3>
+        {notice ? (
+          <p className="music-warning" role="alert">
+            {notice}
+          </p>
+        ) : null}
         {loading ? (
           <p className="music-muted">{t('music_player.loading')}</p>
         ) : playlists.length === 0 ? (
@@ -389,7 +415,9 @@ export function MusicScreen({ cloud, userId }: TabScreenProps) {
                       autoFocus
                       value={renaming.name}
                       onKeyDown={(e) => e.key === 'Escape' && setRenaming(null)}
-                      onChange={(e) => setRenaming({ id: p.id, name: e.target.value })}
+                      onChange={(e) =>
+                        setRenaming({ id: p.id, name: e.target.value, base: renaming.base })
+                      }
                     />
                     <button type="submit" aria-label={t('music_player.save_name')}>
                       ✓
@@ -407,7 +435,7 @@ export function MusicScreen({ cloud, userId }: TabScreenProps) {
                     <button
                       type="button"
                       aria-label={t('music_player.edit_playlist_aria', { name: p.name })}
-                      onClick={() => setRenaming({ id: p.id, name: p.name })}
+                      onClick={() => setRenaming({ id: p.id, name: p.name, base: p })}
                     >
                       ✎
                     </button>

@@ -1,12 +1,15 @@
 /**
  * The mode editor: one card per mode (edits stay in the card until Save), a
  * form for a new mode, and moves up and down. While one change runs, the
- * whole dialog waits, so two edits never cross.
+ * whole dialog waits, so two edits never cross. A card keeps its unsaved
+ * edits through other cards' saves, moves and reloads.
  */
-import { useId, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { cloudErrorText } from '../../../foundation/cloud/errorText';
 import { ConfirmDialog, Modal } from '../../../foundation/dialogs';
+import { cardAfterSave, draftOf, type CardDraft, type CardEdit } from '../modeCards';
 import {
   DEFAULT_MODE_COLOR,
   MAX_MINUTES,
@@ -19,19 +22,7 @@ import { usePomodoro } from '../store';
 const DIALOG_Z = 120000;
 const CONFIRM_Z = 120010;
 
-interface Draft {
-  name: string;
-  minutes: string;
-  seconds: string;
-  color: string;
-}
-
-const draftOf = (m: PomodoroMode): Draft => ({
-  name: m.name,
-  minutes: String(m.duration_minutes),
-  seconds: String(m.duration_seconds),
-  color: m.color,
-});
+type Draft = CardDraft;
 
 const EMPTY_NEW: Draft = { name: '', minutes: '25', seconds: '0', color: DEFAULT_MODE_COLOR };
 
@@ -91,19 +82,23 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
   const { t } = useTranslation();
   const titleId = useId();
   const modes = usePomodoro((s) => s.modes);
-  const [drafts, setDrafts] = useState<Record<string, Draft>>({});
+  const [edits, setEdits] = useState<Record<string, CardEdit>>({});
+  // The cards as they are when a save answers, not as they were when it left.
+  const editsNow = useRef(edits);
+  editsNow.current = edits;
+  const [notices, setNotices] = useState<Record<string, string>>({});
+  const [goneNotice, setGoneNotice] = useState(false);
   const [fresh, setFresh] = useState<Draft>(EMPTY_NEW);
   const [busy, setBusy] = useState(false);
   const [deleting, setDeleting] = useState<PomodoroMode | null>(null);
   const full = modes.length >= MAX_MODES;
 
-  /** Runs one change, then refills every card from the stored modes. */
+  /** Runs one change, then reads the stored modes again; unsaved cards keep their edits. */
   const run = async (change: () => Promise<unknown>) => {
     setBusy(true);
     try {
       await change();
       await usePomodoro.getState().fetchModes(props.cloud, props.userId);
-      setDrafts({});
     } finally {
       setBusy(false);
     }
@@ -117,15 +112,36 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
   };
 
   const save = (mode: PomodoroMode) => {
-    const draft = drafts[mode.id] ?? draftOf(mode);
-    void run(() =>
-      usePomodoro.getState().updateMode(mode.id, {
-        name: draft.name,
-        duration_minutes: draft.minutes,
-        duration_seconds: draft.seconds,
-        color: draft.color,
-      }),
-    );
+    const edit = edits[mode.id] ?? { draft: draftOf(mode), base: mode };
+    const sent = edit.draft;
+    setGoneNotice(false);
+    void run(async () => {
+      const result = await usePomodoro.getState().updateMode(
+        mode.id,
+        {
+          name: sent.name,
+          duration_minutes: sent.minutes,
+          duration_seconds: sent.seconds,
+          color: sent.color,
+        },
+        edit.base,
+      );
+      const stored = usePomodoro.getState().modes.find((m) => m.id === mode.id);
+      const onScreen = editsNow.current[mode.id]?.draft ?? sent;
+      const after = cardAfterSave(edit, sent, onScreen, result, stored);
+      const { [mode.id]: _was, ...others } = editsNow.current;
+      setEdits(after.edit ? { ...others, [mode.id]: after.edit } : others);
+      let notice = '';
+      if (after.notice === 'changed') notice = t('pomodoro.mode_changed_elsewhere');
+      if (after.notice === 'failed' && result.kind === 'failed')
+        notice = t('pomodoro.mode_save_failed', {
+          message: cloudErrorText(t, result.error) || t('pomodoro.mode_save_failed_unknown'),
+        });
+      setGoneNotice(after.notice === 'gone');
+      setNotices(({ [mode.id]: _old, ...rest }) =>
+        notice ? { ...rest, [mode.id]: notice } : rest,
+      );
+    });
   };
 
   const add = () => {
@@ -159,9 +175,16 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
             {t('pomodoro.settings_close')}
           </button>
         </div>
+        {goneNotice ? (
+          <p className="pomodoro-error" role="alert">
+            {t('pomodoro.mode_gone')}
+          </p>
+        ) : null}
         <ol className="pomodoro-cards">
           {modes.map((mode, index) => {
-            const draft = drafts[mode.id] ?? draftOf(mode);
+            const edit = edits[mode.id];
+            const draft = edit?.draft ?? draftOf(mode);
+            const notice = notices[mode.id];
             return (
               <li key={mode.id} className="pomodoro-card" data-mode-id={mode.id}>
                 <div className="pomodoro-card-moves">
@@ -187,8 +210,18 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
                 <DurationFields
                   draft={draft}
                   busy={busy}
-                  onChange={(d) => setDrafts((all) => ({ ...all, [mode.id]: d }))}
+                  onChange={(d) =>
+                    setEdits((all) => ({
+                      ...all,
+                      [mode.id]: { draft: d, base: edit?.base ?? mode },
+                    }))
+                  }
                 />
+                {notice ? (
+                  <p className="pomodoro-error" role="alert">
+                    {notice}
+                  </p>
+                ) : null}
                 <div className="pomodoro-card-actions">
                   <button
                     type="button"

@@ -8,12 +8,20 @@ import type { TabScreenProps } from '../../../foundation/workspace/components/Wo
 // Straight from its file: the workspace's index holds this screen's own tab table.
 import { useFillWindow } from '../../../foundation/workspace/useFillWindow';
 import { clampHeight, MAX_HEIGHT_CM, MIN_HEIGHT_CM, stepZoom, ZOOM } from '../geometry';
-import { EMPTY_FORM, fieldsOf, formOf, useComparator, type ComparatorForm } from '../store';
+import {
+  EMPTY_FORM,
+  fieldsOf,
+  formAfterSave,
+  formOf,
+  useComparator,
+  type ComparatorForm,
+} from '../store';
 import type { ComparatorCharacter, ComparatorError } from '../types';
 import { ComparatorChart } from './ComparatorChart';
 import './comparator.css';
 
-type Failure = { key: string; error: ComparatorError } | null;
+/** What the form says under its buttons: a failure with the service's words, or a notice. */
+type Failure = { key: string; error?: ComparatorError } | null;
 
 function SilhouetteMenu(props: {
   value: 'male' | 'female';
@@ -81,7 +89,12 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
   const loading = useComparator((s) => s.loading);
   const store = useComparator.getState;
   const [form, setForm] = useState<ComparatorForm>(EMPTY_FORM);
-  const [editingId, setEditingId] = useState<string | null>(null);
+  // The form as it is when a save answers, not as it was when it left.
+  const formNow = useRef(form);
+  formNow.current = form;
+  /** The figure being edited, as the version the form was loaded from. */
+  const [editing, setEditing] = useState<ComparatorCharacter | null>(null);
+  const editingId = editing?.id ?? null;
   const [hidden, setHidden] = useState<Record<string, boolean>>({});
   const [offsets, setOffsets] = useState<Record<string, number>>({});
   const [zoom, setZoom] = useState<number>(ZOOM.initial);
@@ -107,24 +120,29 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy || readOnly || !projectId) return;
-    const fields = fieldsOf(form);
+    const sent = form;
+    const fields = fieldsOf(sent);
     if (fields === null) return;
+    const base = editing;
     setBusy(true);
-    const error = editingId
-      ? await store().update(cloud, editingId, fields)
+    const result = base
+      ? await store().update(cloud, base, fields)
       : await store().add(cloud, userId, fields);
     setBusy(false);
-    if (error) {
-      // What the writer typed stays in the form so nothing has to be typed again.
+    // What the writer typed, before or during the save, stays in the form
+    // unless it is stored, so nothing has to be typed again.
+    const after = formAfterSave(sent, formNow.current, base, result);
+    setForm(after.form);
+    setEditing(after.editing);
+    const notice = after.notice;
+    if (notice === null) setFailure(null);
+    else if (notice.kind === 'changed') setFailure({ key: 'height_comparator.changed_elsewhere' });
+    else if (notice.kind === 'gone') setFailure({ key: 'height_comparator.gone_elsewhere' });
+    else
       setFailure({
-        key: editingId ? 'height_comparator.err_update' : 'height_comparator.err_add',
-        error,
+        key: base ? 'height_comparator.err_update' : 'height_comparator.err_add',
+        error: notice.error,
       });
-      return;
-    }
-    setFailure(null);
-    setForm(EMPTY_FORM);
-    setEditingId(null);
   };
 
   const confirmDelete = async () => {
@@ -140,16 +158,18 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
     setHidden(({ [target.id]: _gone, ...rest }) => rest);
     setOffsets(({ [target.id]: _gone, ...rest }) => rest);
     if (editingId === target.id) {
-      setEditingId(null);
+      setEditing(null);
       setForm(EMPTY_FORM);
     }
   };
 
   const visible = characters.filter((c) => !hidden[c.id]);
   const failureText = failure
-    ? t(failure.key, {
-        message: cloudErrorText(t, failure.error) || t('height_comparator.err_unknown'),
-      })
+    ? failure.error
+      ? t(failure.key, {
+          message: cloudErrorText(t, failure.error) || t('height_comparator.err_unknown'),
+        })
+      : t(failure.key)
     : '';
 
   return (
@@ -219,7 +239,7 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
                 type="button"
                 className="hc-button"
                 onClick={() => {
-                  setEditingId(null);
+                  setEditing(null);
                   setForm(EMPTY_FORM);
                   setFailure(null);
                 }}
@@ -267,7 +287,7 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
                     title={t('dashboard.edit')}
                     aria-label={t('dashboard.edit')}
                     onClick={() => {
-                      setEditingId(c.id);
+                      setEditing(c);
                       setForm(formOf(c));
                       setFailure(null);
                     }}
