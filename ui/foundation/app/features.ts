@@ -6,6 +6,7 @@
 import { registerCanvasPlugin } from '../../manuscript/canvas';
 import { flushAllChapterSavers } from '../../manuscript/saving';
 import { flushWordLogging, wordLogger, wordLoggingPlugin } from '../../manuscript/sessions';
+import { flushBlueprintSaves } from '../../worldbuilding/blueprint';
 import { cloudClient } from '../cloud';
 import { registerLeaveStep } from '../frame/leaveSteps';
 
@@ -19,6 +20,7 @@ export function installFeatures(): void {
     flush: (_userId, timeoutMs) => flushAllChapterSavers(timeoutMs),
   });
   registerLeaveStep({ name: 'word tallies', flush: (userId) => flushWordLogging(userId) });
+  registerLeaveStep({ name: 'board', flush: flushBlueprintSaves });
   const cloud = cloudClient();
   // Without a configured cloud there is nothing to log words to.
   if (cloud) registerCanvasPlugin(wordLoggingPlugin(wordLogger(cloud)));

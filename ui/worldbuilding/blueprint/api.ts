@@ -2,12 +2,14 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 
 const TABLE = 'blueprint_canvas';
-const ROW_COLUMNS = 'id,nodes,edges';
+const ROW_COLUMNS = 'id,nodes,edges,updated_at';
 
 export interface BoardRow {
   id: string;
   nodes: unknown;
   edges: unknown;
+  /** The version the board's next save must land on. */
+  updatedAt: string;
 }
 
 export interface CloudFailure {
@@ -27,7 +29,7 @@ function toRow(data: unknown): BoardRow | null {
   if (typeof data !== 'object' || data === null) return null;
   const r = data as Record<string, unknown>;
   if (typeof r.id !== 'string' || r.id === '') return null;
-  return { id: r.id, nodes: r.nodes, edges: r.edges };
+  return { id: r.id, nodes: r.nodes, edges: r.edges, updatedAt: String(r.updated_at ?? '') };
 }
 
 /** The project's board row, or none when it has not been made yet. */

@@ -11,6 +11,7 @@ import { loadChapterStamps, loadChapters } from '../api';
 import {
   applyChapters,
   applyWikiEntries,
+  entryIndex,
   isChapterCard,
   isWikiCard,
   type ChapterFacts,
@@ -73,7 +74,18 @@ export class CardRefresher {
     return applyChapters(nodes, known);
   }
 
-  private async wikiChanged(nodes: BoardNode[]): Promise<boolean | null> {
+  /** Forgets what was read, so the next round reads every card again. */
+  forget(): void {
+    this.chapters.clear();
+    this.wikiStamps.clear();
+  }
+
+  /**
+   * When each wiki entry behind a card last changed, or null when any of the
+   * reads failed. Nothing is remembered here: the stamps count as seen only
+   * once the summary that carries those entries was read too.
+   */
+  private async wikiStampsNow(nodes: BoardNode[]): Promise<Map<string, string> | null> {
     const byKind = new Map<string, Set<string>>();
     for (const node of nodes) {
       if (!isWikiCard(node)) continue;
@@ -81,7 +93,6 @@ export class CardRefresher {
       if (!byKind.has(kind)) byKind.set(kind, new Set());
       byKind.get(kind)!.add(String(node.data.wikiId));
     }
-    let changed = false;
     const answers = await Promise.all(
       [...byKind].map(async ([kind, ids]) => {
         const table = WIKI_TABLES[kind];
@@ -96,23 +107,30 @@ export class CardRefresher {
           : { kind, rows: data as Record<string, unknown>[] };
       }),
     );
+    const stamps = new Map<string, string>();
     for (const answer of answers) {
       if (!answer) return null;
       for (const row of answer.rows) {
-        const key = `${answer.kind}:${String(row.id)}`;
-        const stamp = String(row.updated_at ?? '');
-        if (this.wikiStamps.get(key) !== stamp) changed = true;
-        this.wikiStamps.set(key, stamp);
+        stamps.set(`${answer.kind}:${String(row.id)}`, String(row.updated_at ?? ''));
       }
     }
-    return changed;
+    return stamps;
   }
 
   private async refreshWiki(nodes: BoardNode[], force: boolean): Promise<BoardNode[]> {
     try {
-      const changed = await this.wikiChanged(nodes);
-      if (changed === null || (!changed && !force)) return nodes;
+      const stamps = await this.wikiStampsNow(nodes);
+      if (!stamps) return nodes;
+      const changed = [...stamps].some(([key, stamp]) => this.wikiStamps.get(key) !== stamp);
+      if (!changed && !force) return nodes;
       const sections = await loadWikiLibrarySummary(this.cloud, this.projectId);
+      // A section that could not be read arrives empty: its entries are not
+      // current, so their stamps stay unseen and the next round asks again.
+      const found = entryIndex(sections);
+      for (const [key, stamp] of stamps) {
+        if (found.has(key)) this.wikiStamps.set(key, stamp);
+        else this.wikiStamps.delete(key);
+      }
       return applyWikiEntries(nodes, sections);
     } catch (error) {
       console.warn('[blueprint] no se pudieron actualizar las tarjetas del wiki:', error);

@@ -111,8 +111,52 @@ describe('saving an open board', () => {
   });
 });
 
-describe('deleting with the key', () => {
-  it('holds a selected frame and its contents for the dialog, and lets other nodes go at once', () => {
+describe('deleting a frame with the key', () => {
+  // The frame holds card a, linked to b outside; the frame itself is linked to b too.
+  const links = [
+    { id: 'e', source: 'a', target: 'b' },
+    { id: 'fe', source: 'f', target: 'b' },
+  ];
+
+  /** Backspace on the frame: the canvas offers the frame, its card and all their connections. */
+  function pressDelete(store: ReturnType<typeof openBoard>) {
+    const { nodes, edges } = store.getState();
+    const allowed = store.getState().beforeDelete(
+      nodes.filter((n) => n.id !== 'b'),
+      edges,
+    );
+    // What the canvas then removes is exactly what it was allowed to.
+    store
+      .getState()
+      .nodesChanged(
+        new NodeChangeset(allowed.nodes.map((n) => ({ id: n.id, type: 'remove' as const }))),
+      );
+    store
+      .getState()
+      .edgesChanged(
+        new EdgeChangeset(allowed.edges.map((e) => ({ id: e.id, type: 'remove' as const }))),
+      );
+  }
+
+  it.each([
+    ['cancel', ['f', 'a', 'b'], ['e', 'fe']],
+    ['frameOnly', ['a', 'b'], ['e']],
+    ['withContents', ['b'], []],
+  ] as const)(
+    'keeps every connection until the writer answers, then “%s” decides',
+    (choice, nodes, edges) => {
+      const store = openBoard();
+      store.setState({ edges: links });
+      pressDelete(store);
+      expect(store.getState().frameDelete).toEqual({ frameId: 'f' });
+      expect(store.getState().edges.map((e) => e.id)).toEqual(['e', 'fe']);
+      store.getState().resolveFrameDelete(choice);
+      expect(store.getState().nodes.map((n) => n.id)).toEqual(nodes);
+      expect(store.getState().edges.map((e) => e.id)).toEqual(edges);
+    },
+  );
+
+  it('lets other selected nodes go at once, and a child keeps its place when only the frame goes', () => {
     const store = openBoard();
     const { nodes } = store.getState();
     const allowed = store.getState().beforeDelete(
@@ -120,7 +164,6 @@ describe('deleting with the key', () => {
       [],
     );
     expect(allowed.nodes.map((n) => n.id)).toEqual(['b']);
-    expect(store.getState().frameDelete).toEqual({ frameId: 'f' });
     store.getState().resolveFrameDelete('frameOnly');
     expect(store.getState().nodes.find((n) => n.id === 'a')).toMatchObject({
       position: { x: 10, y: 10 },

@@ -25,8 +25,19 @@ import { droppedPlaylist, place, type PendingItem, type Point } from '../model/p
 import { pictureAddresses, withoutSource } from '../model/removal';
 import type { AsideItems, BoardData, BoardEdge, BoardNode, BoardTexts } from '../model/types';
 import { NO_ASIDE } from '../model/types';
-import { removeBoardPictures } from '../pictures';
-import { flushBoardSave, pendingBoardSave, scheduleBoardSave } from '../saveQueue';
+import { boardDrafts, type BoardDraft } from '../boardDrafts';
+import { stableText } from '../model/merge';
+import {
+  adoptRow,
+  canonicalBoard,
+  conflictOf,
+  flushBoardSave,
+  onBoardReplaced,
+  pendingBoardSave,
+  rowBase,
+  scheduleBoardSave,
+} from '../saveQueue';
+import { sameStamp } from '../../../foundation/edits/conditionalSave';
 import { CardRefresher } from './cardRefresh';
 
 export type BoardStatus = 'idle' | 'loading' | 'error' | 'noRow' | 'ready';
@@ -54,12 +65,16 @@ export interface BoardState {
   menu: { screen: Point; flow: Point } | null;
   edgeDialog: { edgeId: string; values: EdgeDialogValues } | null;
   frameDelete: { frameId: string } | null;
+  /** A recovery copy of this board the cloud never confirmed, offered back on opening. */
+  recovery: { changedAt: number } | null;
 }
 
 export interface BoardDeps {
   cloud: SupabaseClient;
   texts: () => BoardTexts;
   uuid?: () => string;
+  /** The signed-in writer: the board's recovery copy is theirs alone. */
+  userId?: string;
 }
 
 export interface BoardActions {
@@ -85,6 +100,8 @@ export interface BoardActions {
   resolveFrameDelete(choice: FrameDeleteChoice): void;
   refreshCards(force: boolean): Promise<void>;
   removedElsewhere(sourceId: string): void;
+  restoreRecovery(): void;
+  discardRecovery(): void;
   leave(): Promise<boolean>;
 }
 
@@ -103,6 +120,7 @@ const INITIAL: Omit<BoardState, 'loads'> = {
   menu: null,
   edgeDialog: null,
   frameDelete: null,
+  recovery: null,
 };
 
 /** A change the writer made to the board, as opposed to the canvas measuring or selecting. */
@@ -118,30 +136,63 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
   let loadToken = 0;
   let refresher: CardRefresher | null = null;
   let refreshing = false;
+  let offered: { draft: BoardDraft; baseUpdatedAt: string | null } | null = null;
+  let stopListening: (() => void) | null = null;
 
   return createStore<BoardState & BoardActions>()((set, get) => {
     /** Sets the board; a real change of a writable, ready board is queued for saving. */
-    function commit(nodes: BoardNode[], edges: BoardEdge[], save = true): void {
+    function commit(
+      nodes: BoardNode[],
+      edges: BoardEdge[],
+      save = true,
+      dropped: readonly string[] = [],
+    ): void {
       const s = get();
       if (nodes === s.nodes && edges === s.edges) return;
       set({ nodes, edges });
       if (save && s.status === 'ready' && s.rowId && !s.readOnly) {
-        scheduleBoardSave({
-          cloud: deps.cloud,
-          projectId: s.projectId,
-          rowId: s.rowId,
-          nodes,
-          edges,
-          aside: s.aside,
-        });
+        scheduleBoardSave(
+          {
+            cloud: deps.cloud,
+            projectId: s.projectId,
+            rowId: s.rowId,
+            userId: deps.userId,
+            nodes,
+            edges,
+            aside: s.aside,
+            texts: deps.texts(),
+          },
+          dropped,
+        );
       }
+    }
+
+    /** Shows a board the queue holds in stored form (a join, the writer's answer, a restored copy). */
+    function show(board: { nodes: unknown; edges: unknown }): void {
+      const loaded = normaliseBoard(board.nodes, board.edges, deps.texts());
+      set({ nodes: loaded.nodes, edges: loaded.edges, aside: loaded.aside });
     }
 
     const editable = () => get().status === 'ready' && !get().readOnly;
 
-    function removePicturesOf(nodes: readonly BoardNode[]): void {
-      const addresses = pictureAddresses(nodes);
-      if (addresses.length > 0) void removeBoardPictures(deps.cloud, get().projectId, addresses);
+    /** The writer's unconfirmed copy of this board, when it holds something the row does not. */
+    function recoveryFor(
+      projectId: string,
+      rowId: string,
+      row: { nodes: unknown; edges: unknown },
+    ): { changedAt: number } | null {
+      if (!deps.userId) return null;
+      const draft = boardDrafts().read(deps.userId, projectId);
+      if (!draft || draft.value.rowId !== rowId) return null;
+      const stored = canonicalBoard(row.nodes, row.edges, deps.texts());
+      const copy = canonicalBoard(draft.value.nodes, draft.value.edges, deps.texts());
+      if (stableText(stored) === stableText(copy)) {
+        // The row already holds it: the confirmation came, the clearing did not.
+        boardDrafts().clear(deps.userId, projectId);
+        return null;
+      }
+      offered = { draft: draft.value, baseUpdatedAt: draft.baseUpdatedAt };
+      return { changedAt: draft.changedAt };
     }
 
     return {
@@ -151,6 +202,9 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
       async load(projectId, access, readOnly) {
         const token = ++loadToken;
         refresher = null;
+        offered = null;
+        stopListening?.();
+        stopListening = null;
         set({
           ...INITIAL,
           projectId,
@@ -179,22 +233,35 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
           set({ status: 'error', error: answer.error?.message ?? '' });
           return;
         }
+        const row = answer.row;
         // A save that could not be sent yet is newer than the row: the writer
-        // keeps seeing it while the queue goes on trying.
+        // keeps seeing it while the queue goes on trying, and it still goes
+        // onto the version it was made from, so a newer row is never overwritten.
         const waiting = pendingBoardSave();
-        const board =
-          waiting && waiting.rowId === answer.row.id
-            ? { nodes: waiting.nodes, edges: waiting.edges, aside: waiting.aside }
-            : normaliseBoard(answer.row.nodes, answer.row.edges, deps.texts());
+        const mine = waiting && waiting.rowId === row.id ? waiting : null;
+        const rowBoard = normaliseBoard(row.nodes, row.edges, deps.texts());
+        const board = mine
+          ? mine.aside.nodes.length > 0 && mine.nodes.length === 0
+            ? normaliseBoard(mine.aside.nodes, mine.aside.edges, deps.texts())
+            : { nodes: mine.nodes, edges: mine.edges, aside: mine.aside }
+          : rowBoard;
+        if (!mine && !conflictOf(row.id)) {
+          adoptRow(row.id, row.updatedAt, canonicalBoard(row.nodes, row.edges, deps.texts()));
+        }
+        stopListening = onBoardReplaced((rowId, replaced) => {
+          if (rowId === get().rowId && token === loadToken) show(replaced);
+        });
+        const recovery = mine ? null : recoveryFor(projectId, row.id, row);
         refresher = new CardRefresher(deps.cloud, projectId);
         const refreshed = await refresher.refresh(board.nodes, true).catch(() => board.nodes);
         if (token !== loadToken) return;
         set({
           status: 'ready',
-          rowId: answer.row.id,
+          rowId: row.id,
           nodes: refreshed,
           edges: board.edges,
           aside: board.aside,
+          recovery: recovery && !readOnly ? { changedAt: recovery.changedAt } : null,
         });
       },
 
@@ -215,16 +282,15 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
           return;
         }
         const removed = changes.filter((c) => c.type === 'remove').map((c) => c.id);
-        if (removed.length > 0) {
-          const gone = new Set(removed);
-          removePicturesOf(s.nodes.filter((n) => gone.has(n.id)));
-        }
+        const gone = new Set(removed);
+        // Pictures of removed image cards go only once the saved row no longer names them.
+        const dropped = pictureAddresses(s.nodes.filter((n) => gone.has(n.id)));
         const nodes = changeset.applyTo(s.nodes);
         const edges =
           removed.length > 0
-            ? s.edges.filter((e) => !removed.includes(e.source) && !removed.includes(e.target))
+            ? s.edges.filter((e) => !gone.has(e.source) && !gone.has(e.target))
             : s.edges;
-        if (real) commit(nodes, edges);
+        if (real) commit(nodes, edges, true, dropped);
         else set({ nodes, edges });
       },
 
@@ -407,9 +473,14 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
           for (const id of nestedIds(get().nodes, frame.id)) held.add(id);
         }
         set({ frameDelete: { frameId: frames[0]!.id } });
+        // The canvas offers every connection of the held cards for removal along
+        // with them; they stay until the writer answers, and the answer decides.
+        // Only a connection the writer selected on its own goes now.
         return {
           nodes: nodes.filter((n) => !held.has(n.id)),
-          edges: edges.filter((e) => e.source !== frames[0]!.id && e.target !== frames[0]!.id),
+          edges: edges.filter(
+            (e) => e.selected === true || (!held.has(e.source) && !held.has(e.target)),
+          ),
         };
       },
 
@@ -418,8 +489,8 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
         set({ frameDelete: null });
         if (!pending || !editable()) return;
         const result = deleteFrame(get().nodes, get().edges, pending.frameId, choice);
-        if (choice === 'withContents') removePicturesOf(result.removedNodes);
-        commit(result.nodes, result.edges);
+        const dropped = choice === 'withContents' ? pictureAddresses(result.removedNodes) : [];
+        commit(result.nodes, result.edges, true, dropped);
       },
 
       async refreshCards(force) {
@@ -430,12 +501,23 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
         try {
           const next = await refresher.refresh(s.nodes, force);
           if (token !== loadToken || next === s.nodes) return;
-          // Only card data changed; lay it over whatever the writer did meanwhile.
+          // Only card data changed, and only where the writer left the card's
+          // data alone meanwhile: a card swapped or edited since the read keeps
+          // the writer's data, and is read again on the next round.
+          const before = new Map(s.nodes.map((n) => [n.id, n]));
           const fresh = new Map(next.map((n) => [n.id, n]));
+          let skipped = false;
           const merged = get().nodes.map((n) => {
+            const old = before.get(n.id);
             const r = fresh.get(n.id);
-            return r && r !== s.nodes.find((o) => o.id === n.id) ? { ...n, data: r.data } : n;
+            if (!r || !old || r === old) return n;
+            if (n.data !== old.data) {
+              skipped = true;
+              return n;
+            }
+            return { ...n, data: r.data };
           });
+          if (skipped) refresher?.forget();
           commit(merged, get().edges);
         } catch (error) {
           console.warn('[blueprint] no se pudieron actualizar las tarjetas:', error);
@@ -452,9 +534,35 @@ export function createBoardStore(deps: BoardDeps): BoardStore {
         commit(result.nodes, result.edges, false);
       },
 
+      restoreRecovery() {
+        const copy = offered;
+        offered = null;
+        set({ recovery: null });
+        const s = get();
+        if (!copy || !s.rowId || !editable()) return;
+        // A copy made on an older version of the row than the one shown goes
+        // onto that older version, so the save meets the newer one and the
+        // writer is asked about every card both changed.
+        const shownStamp = copy.baseUpdatedAt;
+        const loaded = normaliseBoard(copy.draft.nodes, copy.draft.edges, deps.texts());
+        set({ aside: loaded.aside });
+        if (shownStamp !== null && !sameStamp(shownStamp, rowBase(s.rowId)?.stamp)) {
+          adoptRow(s.rowId, shownStamp, null);
+        }
+        commit(loaded.nodes, loaded.edges);
+      },
+
+      discardRecovery() {
+        offered = null;
+        set({ recovery: null });
+        if (deps.userId) boardDrafts().clear(deps.userId, get().projectId);
+      },
+
       async leave() {
         loadToken += 1;
         refresher = null;
+        stopListening?.();
+        stopListening = null;
         return flushBoardSave();
       },
     };

@@ -18,6 +18,7 @@ import { NODES_REMOVED_EVENT, type NodesRemovedDetail } from '../removeNodes';
 import { flushBoardSave } from '../saveQueue';
 import { BoardCanvas } from './BoardCanvas';
 import { BoardContext } from './boardContext';
+import { ConflictDialog, RecoveryDialog } from './SafetyDialogs';
 import { SaveStatus } from './SaveStatus';
 import './blueprint.css';
 
@@ -48,7 +49,11 @@ export function BlueprintScreen(props: TabScreenProps) {
   const fill = useFillWindow<HTMLDivElement>();
   const dark = useDarkTheme();
   const { cloud, projectId, access, blueprintReadOnly: readOnly } = props;
-  const store = useMemo(() => createBoardStore({ cloud, texts: boardTexts }), [cloud]);
+  const { userId } = props;
+  const store = useMemo(
+    () => createBoardStore({ cloud, texts: boardTexts, userId }),
+    [cloud, userId],
+  );
   const status = useStore(store, (s) => s.status);
   const loads = useStore(store, (s) => s.loads);
   const error = useStore(store, (s) => s.error);
@@ -137,6 +142,8 @@ export function BlueprintScreen(props: TabScreenProps) {
           </div>
         )}
         <SaveStatus projectId={projectId} />
+        <ConflictDialog />
+        <RecoveryDialog />
       </ReactFlowProvider>
     );
 

@@ -4,7 +4,7 @@ import { useBoardSaves } from '../saveQueue';
 
 export function SaveStatus({ projectId }: { projectId: string }) {
   const { t } = useTranslation();
-  const { status, lastError, savedVersion } = useBoardSaves();
+  const { status, lastError, savedVersion, merged } = useBoardSaves();
   const mine = useBoardSaves((s) => s.projectId === projectId);
   if (!mine || (status === 'idle' && savedVersion === 0)) return null;
   const text =
@@ -14,12 +14,19 @@ export function SaveStatus({ projectId }: { projectId: string }) {
         ? t('wiki.blueprint.save_saving')
         : status === 'error'
           ? t('wiki.blueprint.save_failed', { message: lastError })
-          : t('wiki.blueprint.save_saved');
+          : status === 'refused'
+            ? t('wiki.blueprint.save_refused', { message: lastError })
+            : status === 'conflict'
+              ? t('wiki.blueprint.save_conflict')
+              : merged
+                ? t('wiki.blueprint.save_merged')
+                : t('wiki.blueprint.save_saved');
   return (
     <div
       className={`bp-save-status bp-save-status--${status}`}
       role="status"
       data-save-status={status}
+      data-save-merged={merged ? '' : undefined}
     >
       {text}
     </div>
