@@ -4,6 +4,7 @@
  * before the writer leaves registers its leave step here too.
  */
 import { registerCanvasPlugin } from '../../manuscript/canvas';
+import { flushAllNotes } from '../../manuscript/canvas/notesSender';
 import { flushAllChapterSavers } from '../../manuscript/saving';
 import { flushWordLogging, wordLogger, wordLoggingPlugin } from '../../manuscript/sessions';
 import { flushBlueprintSaves } from '../../worldbuilding/blueprint';
@@ -21,6 +22,7 @@ export function installFeatures(): void {
   });
   registerLeaveStep({ name: 'word tallies', flush: (userId) => flushWordLogging(userId) });
   registerLeaveStep({ name: 'board', flush: flushBlueprintSaves });
+  registerLeaveStep({ name: 'notes', flush: (_userId, timeoutMs) => flushAllNotes(timeoutMs) });
   const cloud = cloudClient();
   // Without a configured cloud there is nothing to log words to.
   if (cloud) registerCanvasPlugin(wordLoggingPlugin(wordLogger(cloud)));

@@ -116,6 +116,7 @@ export function CanvasView(props: { access: AccessLevel }) {
       projectTitle: s.projectTitle,
       projectNotes: s.projectNotes,
       notesReady: s.notesReady,
+      notesFailing: s.notesFailing,
       liveCount: s.liveCount,
       otherWords: s.otherWords,
       editor: s.editor,
@@ -234,6 +235,7 @@ export function CanvasView(props: { access: AccessLevel }) {
             value={state.notesReady ? state.projectNotes : ''}
             placeholder={t('editor.project_notes_placeholder')}
             readOnly={!editable || !state.notesReady}
+            status={state.notesFailing ? t('editor.notes_not_saved') : undefined}
             onChange={controller.changeProjectNotes}
           />
         </FloatingPanel>
@@ -251,6 +253,7 @@ export function CanvasView(props: { access: AccessLevel }) {
             value={openChapter.notes}
             placeholder={t('editor.chapter_notes_placeholder')}
             readOnly={!editable}
+            status={state.notesFailing ? t('editor.notes_not_saved') : undefined}
             onChange={controller.changeChapterNotes}
             onBlur={controller.leaveChapterNotes}
           />

@@ -5,12 +5,14 @@ export interface NotesFieldProps {
   label: string;
   readOnly: boolean;
   testId: string;
+  /** Said under the field while its text has not reached the cloud. */
+  status?: string;
   onChange(text: string): void;
   onBlur?(): void;
 }
 
 export function NotesField(props: NotesFieldProps) {
-  return (
+  const field = (
     <textarea
       className="canvas-notes-field"
       data-testid={props.testId}
@@ -24,6 +26,15 @@ export function NotesField(props: NotesFieldProps) {
       }}
       onBlur={props.onBlur}
     />
+  );
+  if (!props.status) return field;
+  return (
+    <>
+      {field}
+      <p className="canvas-notes-status" role="status">
+        {props.status}
+      </p>
+    </>
   );
 }
 

@@ -94,6 +94,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     projectTitle: '',
     projectNotes: '',
     notesReady: false,
+    notesFailing: false,
     liveCount: 0,
     otherWords: 0,
     remount: 0,
@@ -145,9 +146,27 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
 
   const notes: NotesSync = createNotesSync({
     cloud,
+    userId,
     isEditable: editable,
     onChapterNotesSaved: () => marker.schedule(),
+    onFailing: (failing) => {
+      if (!disposed) set({ notesFailing: failing });
+    },
   });
+
+  /** The records with notes never sent from this device put back, and those notes on their way. */
+  const withUnsentNotes = (list: ChapterRecord[]): ChapterRecord[] => {
+    const unsent: Array<[string, string]> = [];
+    const shown = list.map((chapter) => {
+      notes.loaded('chapter', chapter.id, chapter.notes);
+      const text = editable() ? notes.recovered('chapter', chapter.id, chapter.notes) : null;
+      if (text === null) return chapter;
+      unsent.push([chapter.id, text]);
+      return { ...chapter, notes: text };
+    });
+    for (const [id, text] of unsent) notes.chapter.change(id, text);
+    return shown;
+  };
 
   const layout: LayoutSlice = createLayoutSlice({
     cloud,
@@ -343,6 +362,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
           list = [created.data];
         }
       }
+      list = withUnsentNotes(list);
       const openId = get().openId;
       const open = chapterOf(openId);
       if (first || !open || !list.some((c) => c.id === openId)) {
@@ -359,12 +379,18 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         console.error('[canvas] no se pudo cargar el proyecto:', project.error.message);
       } else if (project.data) {
         const data = project.data;
-        // A note being typed is newer than what the cloud just sent.
+        notes.loaded('project', projectId, data.notes);
+        // A note being typed is newer than what the cloud just sent; so is
+        // one this device never managed to send.
+        const typing = notes.project.pending();
+        const unsent =
+          typing || !editable() ? null : notes.recovered('project', projectId, data.notes);
         set((state) => ({
           projectTitle: data.title,
-          projectNotes: notes.project.pending() ? state.projectNotes : data.notes,
+          projectNotes: typing ? state.projectNotes : (unsent ?? data.notes),
           notesReady: true,
         }));
+        if (unsent !== null) notes.project.change(projectId, unsent);
         // Moves made since then are newer than the stored layout.
         if (!projectLayoutApplied) {
           projectLayoutApplied = true;
@@ -812,6 +838,7 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
         options.page.document.removeEventListener('visibilitychange', onVisibility);
       }
       notes.flush();
+      notes.dispose();
       // The closing version of the open chapter, when the writer changed it.
       const openId = get().openId;
       if (openId && changedText !== null) {
