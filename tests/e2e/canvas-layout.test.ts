@@ -7,8 +7,8 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Locator, Page } from 'playwright-core';
-import { ARTIFACTS, startApp, type App } from './support/app';
+import type { Locator, Page, Route } from 'playwright-core';
+import { ARTIFACTS, screenshot, startApp, type App } from './support/app';
 import {
   createAccount,
   createProject,
@@ -274,6 +274,46 @@ describe('notes', () => {
     // The notes arrive with the project, a moment after the chapter.
     await expect.poll(() => page.getByTestId('project-notes').inputValue()).toBe('Left in a hurry');
     expect(await page.getByTestId('chapter-notes').inputValue()).toBe('Check the tide tables');
+  });
+});
+
+describe('notes the cloud does not take', () => {
+  it('are said to be unsaved, kept on the device across a closed page, and stored on return', async () => {
+    const { page } = app;
+    const writer = newWriter();
+    await createAccount(app.cloud, writer);
+    const projectId = await createProject(app.cloud, writer, 'Offline notes');
+    await addChapters(app.cloud, writer, projectId, [
+      { title: 'One', content: '<h1>One</h1><p>First.</p>' },
+    ]);
+    await signIn(page, writer);
+    await openProject(page, projectId);
+    const client = await signedInClient(app.cloud, writer);
+    const storedNotes = async () => {
+      const { data } = await client.from('projects').select('notes').eq('id', projectId).single();
+      return (data as { notes: string | null }).notes;
+    };
+
+    // Every write of the notes fails as a dropped connection would.
+    const refuse = (route: Route) =>
+      route.request().method() === 'PATCH' ? route.abort('connectionreset') : route.fallback();
+    await page.route('**/rest/v1/projects?**', refuse);
+    await page.getByTestId('project-notes').fill('Written on the train');
+    await page.getByTestId('project-notes-panel').getByRole('status').waitFor();
+    await screenshot(page, 'canvas-notes-unsaved');
+    await page.goto('about:blank');
+    await page.unroute('**/rest/v1/projects?**', refuse);
+    expect(await storedNotes()).toBe('');
+
+    await openProject(page, projectId);
+    await expect
+      .poll(() => page.getByTestId('project-notes').inputValue())
+      .toBe('Written on the train');
+    await expect.poll(storedNotes).toBe('Written on the train');
+    await page
+      .getByTestId('project-notes-panel')
+      .getByRole('status')
+      .waitFor({ state: 'detached' });
   });
 });
 

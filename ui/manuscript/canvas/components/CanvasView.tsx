@@ -116,7 +116,8 @@ export function CanvasView(props: { access: AccessLevel }) {
       projectTitle: s.projectTitle,
       projectNotes: s.projectNotes,
       notesReady: s.notesReady,
-      notesFailing: s.notesFailing,
+      projectNotesFailing: s.projectNotesFailing,
+      chapterNotesFailing: s.chapterNotesFailing,
       liveCount: s.liveCount,
       otherWords: s.otherWords,
       editor: s.editor,
@@ -235,7 +236,7 @@ export function CanvasView(props: { access: AccessLevel }) {
             value={state.notesReady ? state.projectNotes : ''}
             placeholder={t('editor.project_notes_placeholder')}
             readOnly={!editable || !state.notesReady}
-            status={state.notesFailing ? t('editor.notes_not_saved') : undefined}
+            status={state.projectNotesFailing ? t('editor.notes_not_saved') : undefined}
             onChange={controller.changeProjectNotes}
           />
         </FloatingPanel>
@@ -253,7 +254,7 @@ export function CanvasView(props: { access: AccessLevel }) {
             value={openChapter.notes}
             placeholder={t('editor.chapter_notes_placeholder')}
             readOnly={!editable}
-            status={state.notesFailing ? t('editor.notes_not_saved') : undefined}
+            status={state.chapterNotesFailing ? t('editor.notes_not_saved') : undefined}
             onChange={controller.changeChapterNotes}
             onBlur={controller.leaveChapterNotes}
           />

@@ -94,7 +94,8 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     projectTitle: '',
     projectNotes: '',
     notesReady: false,
-    notesFailing: false,
+    projectNotesFailing: false,
+    chapterNotesFailing: false,
     liveCount: 0,
     otherWords: 0,
     remount: 0,
@@ -149,8 +150,9 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
     userId,
     isEditable: editable,
     onChapterNotesSaved: () => marker.schedule(),
-    onFailing: (failing) => {
-      if (!disposed) set({ notesFailing: failing });
+    onFailing: (kind, failing) => {
+      if (!disposed)
+        set({ [kind === 'project' ? 'projectNotesFailing' : 'chapterNotesFailing']: failing });
     },
   });
 

@@ -38,17 +38,13 @@ export interface NotesSyncOptions {
   isEditable(): boolean;
   /** A chapter's notes were stored (the project counts as edited). */
   onChapterNotesSaved(): void;
-  /** Some notes could not be sent and are being retried. */
-  onFailing(failing: boolean): void;
+  /** Some notes of this kind could not be sent and are being retried. */
+  onFailing(kind: NotesKind, failing: boolean): void;
 }
 
 export function createNotesSync(options: NotesSyncOptions): NotesSync {
   const bases = new Map<string, string>();
-  const failing = { project: false, chapter: false };
-  const report = (kind: NotesKind) => (value: boolean) => {
-    failing[kind] = value;
-    options.onFailing(failing.project || failing.chapter);
-  };
+  const report = (kind: NotesKind) => (value: boolean) => options.onFailing(kind, value);
   const senders: Record<NotesKind, NotesSender> = {
     project: createNotesSender({
       kind: 'project',

@@ -47,8 +47,9 @@ export interface CanvasState {
   projectNotes: string;
   /** Until the project's notes arrived the field takes no typing. */
   notesReady: boolean;
-  /** Some notes could not be sent yet; they are kept on this device and retried. */
-  notesFailing: boolean;
+  /** Notes that could not be sent yet; they are kept on this device and retried. */
+  projectNotesFailing: boolean;
+  chapterNotesFailing: boolean;
   /** The open chapter's words, recounted at most every 200 ms while typing. */
   liveCount: number;
   /** The words of every other chapter, by their stored text. */
