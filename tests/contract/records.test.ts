@@ -25,6 +25,7 @@ import {
   reorderChapters,
   saveChapterContent,
   saveProjectSettings,
+  saveProjectSettingsChanges,
   setChapterStatus,
   type ChapterRecord,
   type ManuscriptSettings,
@@ -391,5 +392,46 @@ describe('manuscript settings through the records module', () => {
     const answer = await saveProjectSettings(stranger.client, projectId, BASE_DEFAULTS);
     expect(answer.error?.code).toBe('42501');
     expect((await loadProjectSettings(owner.client, projectId)).fontSize).toBe(14);
+  });
+
+  it('a change from a form loaded before another writer’s change keeps theirs', async () => {
+    const projectId = await projectWith([]);
+    // The first change of a project without a row writes the whole row.
+    written(await saveProjectSettingsChanges(owner.client, projectId, chosen, BASE_DEFAULTS));
+    expect(await loadProjectSettings(owner.client, projectId)).toEqual(chosen);
+    const ownersForm = await loadProjectSettings(owner.client, projectId);
+    const editorsForm = await loadProjectSettings(editor.client, projectId);
+
+    written(
+      await saveProjectSettingsChanges(
+        editor.client,
+        projectId,
+        { ...editorsForm, fontSize: 16 },
+        editorsForm,
+      ),
+    );
+    // The owner's form still shows the old size; only the page size is theirs to send.
+    written(
+      await saveProjectSettingsChanges(
+        owner.client,
+        projectId,
+        { ...ownersForm, pageSize: 'A5' },
+        ownersForm,
+      ),
+    );
+
+    expect(await loadProjectSettings(owner.client, projectId)).toMatchObject({
+      fontSize: 16,
+      pageSize: 'A5',
+      lineHeight: 2,
+    });
+    const refused = await saveProjectSettingsChanges(
+      stranger.client,
+      projectId,
+      { ...ownersForm, fontSize: 30 },
+      ownersForm,
+    );
+    expect(refused.error).not.toBeNull();
+    expect((await loadProjectSettings(owner.client, projectId)).fontSize).toBe(16);
   });
 });

@@ -1,6 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EDITOR_DEFAULTS, type ManuscriptSettings } from '../../manuscript/records';
-import { acceptFieldValue, createSettingsSaveQueue, type NumberFieldName } from './manuscriptForm';
+import {
+  acceptFieldValue,
+  createSettingsSaveQueue,
+  SETTINGS_RETRY_MS,
+  type NumberFieldName,
+} from './manuscriptForm';
 
 describe('acceptFieldValue', () => {
   it.each<[NumberFieldName, string, number | null]>([
@@ -78,5 +83,51 @@ describe('createSettingsSaveQueue', () => {
     expect(onSaved).not.toHaveBeenCalled();
     expect(error).toHaveBeenCalled();
     error.mockRestore();
+  });
+});
+
+describe('createSettingsSaveQueue after a failure', () => {
+  it('says so, tries again with the change still owed, and sends against what was stored', async () => {
+    vi.useFakeTimers();
+    try {
+      let entry: ManuscriptSettings = { ...EDITOR_DEFAULTS, fontSize: 18 };
+      const loaded = entry;
+      const sent: Array<[number, number]> = [];
+      const failing: boolean[] = [];
+      const answers = [
+        { data: null, error: { message: 'offline', code: '' } },
+        { data: null, error: null },
+        { data: null, error: null },
+      ];
+      const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const queue = createSettingsSaveQueue({
+        read: () => entry,
+        save: async (_, settings, base) => {
+          sent.push([settings.fontSize, base.fontSize]);
+          return answers.shift() ?? { data: null, error: null };
+        },
+        onSaved: vi.fn(),
+        onFailing: (value) => failing.push(value),
+      });
+      entry = { ...entry, fontSize: 20 };
+      queue.changed('p1', loaded);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(failing.at(-1)).toBe(true);
+
+      await vi.advanceTimersByTimeAsync(SETTINGS_RETRY_MS[0]);
+      expect(failing.at(-1)).toBe(false);
+      // The next change is measured against what the cloud now holds.
+      entry = { ...entry, fontSize: 22 };
+      queue.changed('p1', { ...entry, fontSize: 20 });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(sent).toEqual([
+        [20, 18],
+        [20, 18],
+        [22, 20],
+      ]);
+      error.mockRestore();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -44,37 +44,68 @@ export function acceptFieldValue(field: NumberFieldName, text: string): number |
 }
 
 export interface SettingsSaveQueue {
-  /** Records that the project's cache entry changed and must reach the cloud. */
-  changed(projectId: string): void;
-  /** Resolves once nothing is waiting or on its way. */
+  /**
+   * Records that the project's cache entry changed and must reach the cloud.
+   * `before` is the entry just before this change: the first one tells the
+   * queue what the cloud holds, so only what the writer changed is sent.
+   */
+  changed(projectId: string, before?: ManuscriptSettings): void;
+  /** Resolves once nothing is on its way (a retry still waiting for its time counts as nothing). */
   idle(): Promise<void>;
 }
 
 export interface SaveQueueDeps {
   /** The project's entry as it is now (the last change merged in). */
   read: (projectId: string) => ManuscriptSettings;
-  save: (projectId: string, settings: ManuscriptSettings) => Promise<RecordsResult<null>>;
+  /** Stores what differs between `settings` and `base`. */
+  save: (
+    projectId: string,
+    settings: ManuscriptSettings,
+    base: ManuscriptSettings,
+  ) => Promise<RecordsResult<null>>;
   /** Called once the last queued change of a project was saved. */
   onSaved: (projectId: string) => void;
+  /** Whether some change could not be saved and is being retried. */
+  onFailing?: (failing: boolean) => void;
+  setTimer?: (run: () => void, ms: number) => unknown;
+  clearTimer?: (handle: unknown) => void;
 }
+
+/** Waits before each new try of a failed save; the last one repeats. */
+export const SETTINGS_RETRY_MS = [2000, 5000, 15000] as const;
 
 /**
  * One save at a time per project, always of the entry as it is when the save
- * starts. Changes made while a save is on its way are coalesced into one
- * more save, so answers can never come back out of order and the cloud ends
- * with exactly what the form shows. A failed save is logged; the next change
- * sends the whole entry again anyway.
+ * starts, against the entry last stored. Changes made while a save is on its
+ * way are coalesced into one more save, so answers can never come back out
+ * of order. A failed save is said on screen and tried again.
  */
 export function createSettingsSaveQueue(deps: SaveQueueDeps): SettingsSaveQueue {
+  const setTimer = deps.setTimer ?? ((run, ms) => setTimeout(run, ms));
+  const clearTimer =
+    deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   const running = new Map<string, Promise<void>>();
   const pending = new Set<string>();
+  const bases = new Map<string, ManuscriptSettings>();
+  const failures = new Map<string, number>();
+  const retries = new Map<string, unknown>();
+
+  const report = () => deps.onFailing?.(failures.size > 0);
+
+  function start(projectId: string) {
+    if (!running.has(projectId) && !retries.has(projectId)) {
+      running.set(projectId, drain(projectId));
+    }
+  }
 
   async function drain(projectId: string): Promise<void> {
     let lastOk = false;
     while (pending.has(projectId)) {
       pending.delete(projectId);
+      const settings = deps.read(projectId);
+      const base = bases.get(projectId) ?? settings;
       try {
-        const answer = await deps.save(projectId, deps.read(projectId));
+        const answer = await deps.save(projectId, settings, base);
         lastOk = answer.error === null;
         if (answer.error) {
           console.error('[manuscript-settings] no se pudieron guardar:', answer.error.message);
@@ -83,15 +114,45 @@ export function createSettingsSaveQueue(deps: SaveQueueDeps): SettingsSaveQueue 
         lastOk = false;
         console.error('[manuscript-settings] error inesperado al guardar:', error);
       }
+      if (lastOk) {
+        bases.set(projectId, settings);
+        failures.delete(projectId);
+      } else {
+        // The change stays owed; a newer change sent meanwhile carries it too.
+        pending.add(projectId);
+        const tries = (failures.get(projectId) ?? 0) + 1;
+        failures.set(projectId, tries);
+        break;
+      }
     }
     running.delete(projectId);
-    if (lastOk) deps.onSaved(projectId);
+    report();
+    if (lastOk) {
+      deps.onSaved(projectId);
+    } else if (pending.has(projectId)) {
+      const tries = failures.get(projectId) ?? 1;
+      const delay = SETTINGS_RETRY_MS[Math.min(tries, SETTINGS_RETRY_MS.length) - 1] ?? 15000;
+      retries.set(
+        projectId,
+        setTimer(() => {
+          retries.delete(projectId);
+          start(projectId);
+        }, delay),
+      );
+    }
   }
 
   return {
-    changed(projectId) {
+    changed(projectId, before) {
+      if (before && !bases.has(projectId)) bases.set(projectId, before);
       pending.add(projectId);
-      if (!running.has(projectId)) running.set(projectId, drain(projectId));
+      const waiting = retries.get(projectId);
+      if (waiting !== undefined) {
+        // A new change goes now, carrying the failed one with it.
+        clearTimer(waiting);
+        retries.delete(projectId);
+      }
+      start(projectId);
     },
     async idle() {
       while (running.size > 0) await Promise.all([...running.values()]);

@@ -76,6 +76,7 @@ export {
   resolveFontFamily,
   sanitizeSettings,
   saveProjectSettings,
+  saveProjectSettingsChanges,
   settingsFromRow,
   settingsToRow,
 } from './settings';

@@ -314,3 +314,35 @@ export async function saveProjectSettings(
   const answer = await client.from(TABLE).upsert(row, { onConflict: 'project_id' });
   return answer.error ? failed(answer.error) : ok(null);
 }
+
+/**
+ * Writes only the columns that differ between `settings` and `base` (the
+ * entry as last loaded or saved here), so a stale form in another window or
+ * a co-writer's never puts back a setting it did not change. A project
+ * without a row yet gets its whole row.
+ */
+export async function saveProjectSettingsChanges(
+  client: SupabaseClient,
+  projectId: string,
+  settings: Partial<ManuscriptSettings>,
+  base: Partial<ManuscriptSettings>,
+): Promise<RecordsResult<null>> {
+  const now = new Date().toISOString();
+  const row = settingsToRow(projectId, settings, now) as unknown as Record<string, unknown>;
+  const before = settingsToRow(projectId, base, now) as unknown as Record<string, unknown>;
+  const changed = Object.fromEntries(
+    Object.entries(row).filter(
+      ([column, value]) =>
+        column !== 'project_id' && column !== 'updated_at' && before[column] !== value,
+    ),
+  );
+  if (Object.keys(changed).length === 0) return ok(null);
+  const answer = await client
+    .from(TABLE)
+    .update({ ...changed, updated_at: now })
+    .eq('project_id', projectId)
+    .select('project_id');
+  if (answer.error) return failed(answer.error);
+  if (Array.isArray(answer.data) && answer.data.length > 0) return ok(null);
+  return saveProjectSettings(client, projectId, settings);
+}

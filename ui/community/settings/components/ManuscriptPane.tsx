@@ -9,7 +9,7 @@ import { ImportDocxDialog } from '../../../manuscript/import';
 import {
   FONT_CHOICES,
   isSpellcheckOn,
-  saveProjectSettings,
+  saveProjectSettingsChanges,
   useManuscriptSettingsCache,
   type ManuscriptSettings,
 } from '../../../manuscript/records';
@@ -88,6 +88,7 @@ export function ManuscriptPane(props: ManuscriptPaneProps) {
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const exporting = useRef(false);
   const [importOpen, setImportOpen] = useState(false);
+  const [unsaved, setUnsaved] = useState(false);
 
   const reload = useRef(reloadSettings);
   reload.current = reloadSettings;
@@ -95,17 +96,19 @@ export function ManuscriptPane(props: ManuscriptPaneProps) {
     () =>
       createSettingsSaveQueue({
         read: (id) => useManuscriptSettingsCache.getState().getSnapshot(id),
-        save: (id, settings) => saveProjectSettings(cloud, id, settings),
+        save: (id, settings, base) => saveProjectSettingsChanges(cloud, id, settings, base),
         onSaved: () => reload.current(),
+        onFailing: setUnsaved,
       }),
     [cloud],
   );
 
   const change = (partial: Partial<ManuscriptSettings>) => {
     if (!projectId) return;
-    // The page behind restyles at once; the cloud gets the whole entry.
+    // The page behind restyles at once; the cloud gets what the writer changed.
+    const before = useManuscriptSettingsCache.getState().getSnapshot(projectId);
     useManuscriptSettingsCache.getState().setSnapshot(projectId, partial);
-    queue.changed(projectId);
+    queue.changed(projectId, before);
   };
   const commitNumber = (field: NumberFieldName, value: number) => change({ [field]: value });
 
@@ -147,6 +150,11 @@ export function ManuscriptPane(props: ManuscriptPaneProps) {
       <div className="settings-card" id={subSectionAnchorId('manuscript-format')}>
         <h4 className="settings-card-title">{t('settings.manuscript_format_title')}</h4>
         <p className="settings-card-desc">{t('settings.manuscript_format_desc')}</p>
+        {unsaved ? (
+          <p className="settings-card-desc manuscript-unsaved" role="status">
+            {t('settings.manuscript_not_saved')}
+          </p>
+        ) : null}
         {settingsLoad === 'failed' && !s ? (
           <p className="settings-error">{t('settings.export_canvas_load_error')}</p>
         ) : settingsLoad === 'loading' || !s ? (
