@@ -2,3 +2,4 @@
 export { Modal, type ModalProps } from './Modal';
 export { NoticeDialog, type NoticeDialogProps } from './NoticeDialog';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { UnsavedChangesDialog } from './UnsavedChangesDialog';

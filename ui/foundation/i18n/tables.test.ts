@@ -146,9 +146,10 @@ describe('text tables', () => {
   });
 
   it.each([
-    ['auth', 64],
-    // Every confirmation of a destructive action: a title and a message each.
-    ['confirm_dialog', 22],
+    ['auth', 65],
+    // Every confirmation of a destructive action (a title and a message each), and the
+    // question about unsaved changes with its two answers.
+    ['confirm_dialog', 26],
   ])('has the %s group complete', (group, count) => {
     expect([...en.keys()].filter((k) => k.startsWith(`${group}.`)).length).toBe(count);
   });

@@ -8,7 +8,9 @@ import { useId, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { cloudErrorText } from '../../../foundation/cloud/errorText';
-import { ConfirmDialog, Modal } from '../../../foundation/dialogs';
+import { ConfirmDialog, Modal, UnsavedChangesDialog } from '../../../foundation/dialogs';
+// Straight from its file: the frame's index also holds the shell that shows this dialog.
+import { useUnsavedGuard } from '../../../foundation/frame/useUnsavedGuard';
 import { cardAfterSave, draftOf, type CardDraft, type CardEdit } from '../modeCards';
 import {
   DEFAULT_MODE_COLOR,
@@ -25,6 +27,9 @@ const CONFIRM_Z = 120010;
 type Draft = CardDraft;
 
 const EMPTY_NEW: Draft = { name: '', minutes: '25', seconds: '0', color: DEFAULT_MODE_COLOR };
+
+const sameDraft = (a: Draft, b: Draft) =>
+  a.name === b.name && a.minutes === b.minutes && a.seconds === b.seconds && a.color === b.color;
 
 function DurationFields(props: { draft: Draft; busy: boolean; onChange(d: Draft): void }) {
   const { t } = useTranslation();
@@ -92,6 +97,12 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
   const [busy, setBusy] = useState(false);
   const [deleting, setDeleting] = useState<PomodoroMode | null>(null);
   const full = modes.length >= MAX_MODES;
+  // A card changed and not saved, or a new mode begun: closing the dialog or leaving asks first.
+  const dirty =
+    !sameDraft(fresh, EMPTY_NEW) ||
+    Object.values(edits).some((edit) => !sameDraft(edit.draft, draftOf(edit.base)));
+  const guard = useUnsavedGuard('pomodoro modes', dirty);
+  const close = () => guard.leave(props.onClose);
 
   /** Runs one change, then reads the stored modes again; unsaved cards keep their edits. */
   const run = async (change: () => Promise<unknown>) => {
@@ -161,7 +172,7 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
       <Modal
         labelledBy={titleId}
         onDismiss={() => {
-          if (!deleting) props.onClose();
+          if (!deleting && !guard.asking) close();
         }}
         zIndex={DIALOG_Z}
         maxWidth={448}
@@ -171,7 +182,7 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
           <h2 id={titleId} className="pomodoro-dialog-title">
             {t('pomodoro.settings_title')}
           </h2>
-          <button type="button" className="modal-button" onClick={props.onClose} disabled={busy}>
+          <button type="button" className="modal-button" onClick={close} disabled={busy}>
             {t('pomodoro.settings_close')}
           </button>
         </div>
@@ -274,6 +285,13 @@ export function ModesDialog(props: { cloud: SupabaseClient; userId: string; onCl
             setDeleting(null);
             void run(() => usePomodoro.getState().deleteMode(target.id));
           }}
+        />
+      ) : null}
+      {guard.asking ? (
+        <UnsavedChangesDialog
+          zIndex={CONFIRM_Z}
+          onDiscard={guard.asking.discard}
+          onKeep={guard.asking.keep}
         />
       ) : null}
     </>

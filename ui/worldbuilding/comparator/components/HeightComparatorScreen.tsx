@@ -2,7 +2,9 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cloudErrorText } from '../../../foundation/cloud/errorText';
-import { ConfirmDialog } from '../../../foundation/dialogs';
+import { ConfirmDialog, UnsavedChangesDialog } from '../../../foundation/dialogs';
+// Straight from its file: the frame's index also holds the shell that shows this screen.
+import { useUnsavedGuard } from '../../../foundation/frame/useUnsavedGuard';
 import { LineIcon } from '../../../foundation/icons';
 import type { TabScreenProps } from '../../../foundation/workspace/components/WorkspaceScreen';
 // Straight from its file: the workspace's index holds this screen's own tab table.
@@ -83,6 +85,9 @@ function SilhouetteMenu(props: {
   );
 }
 
+const sameForm = (a: ComparatorForm, b: ComparatorForm) =>
+  a.name === b.name && a.height === b.height && a.color === b.color && a.gender === b.gender;
+
 export function HeightComparatorScreen({ cloud, userId, projectId, access }: TabScreenProps) {
   const { t } = useTranslation();
   const characters = useComparator((s) => s.characters);
@@ -104,6 +109,11 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
   // Readers look at the figures; the cloud would refuse their changes anyway.
   const readOnly = access === 'viewer';
   const fill = useFillWindow<HTMLElement>();
+  // A figure typed or changed and not yet stored: leaving the tab or editing another asks first.
+  const guard = useUnsavedGuard(
+    'comparator form',
+    !readOnly && !sameForm(form, editing ? formOf(editing) : EMPTY_FORM),
+  );
 
   useEffect(() => {
     setHidden({});
@@ -286,11 +296,13 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
                     className="hc-icon-button"
                     title={t('dashboard.edit')}
                     aria-label={t('dashboard.edit')}
-                    onClick={() => {
-                      setEditing(c);
-                      setForm(formOf(c));
-                      setFailure(null);
-                    }}
+                    onClick={() =>
+                      guard.leave(() => {
+                        setEditing(c);
+                        setForm(formOf(c));
+                        setFailure(null);
+                      })
+                    }
                   >
                     <LineIcon size={15}>
                       <path d="M4 20h4L19 9l-4-4L4 16v4z" />
@@ -360,6 +372,9 @@ export function HeightComparatorScreen({ cloud, userId, projectId, access }: Tab
           onConfirm={() => void confirmDelete()}
           onCancel={() => setPendingDelete(null)}
         />
+      ) : null}
+      {guard.asking ? (
+        <UnsavedChangesDialog onDiscard={guard.asking.discard} onKeep={guard.asking.keep} />
       ) : null}
     </section>
   );
