@@ -1,24 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { draftStore, type DraftStorage } from './drafts';
-
-function memoryStorage(options: { failWrites?: boolean; failReads?: boolean } = {}): DraftStorage {
-  const items = new Map<string, string>();
-  return {
-    getItem: (key) => {
-      if (options.failReads) throw new Error('blocked');
-      return items.get(key) ?? null;
-    },
-    setItem: (key, value) => {
-      if (options.failWrites) throw new Error('quota');
-      items.set(key, value);
-    },
-    removeItem: (key) => void items.delete(key),
-    key: (i) => [...items.keys()][i] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
+import { draftStore } from './drafts';
+import { memoryStorage } from './testing/memoryStorage';
 
 const isText = (value: unknown): value is string => typeof value === 'string';
 

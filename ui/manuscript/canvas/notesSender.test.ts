@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { draftStore, type DraftStorage } from '../../foundation/edits/drafts';
+import { draftStore } from '../../foundation/edits/drafts';
 import type { RecordsResult } from '../records/types';
 import {
   createNotesSender,
@@ -8,19 +8,7 @@ import {
   recoveredNotes,
   type NotesCopy,
 } from './notesSender';
-
-function memoryStorage(): DraftStorage {
-  const items = new Map<string, string>();
-  return {
-    getItem: (key) => items.get(key) ?? null,
-    setItem: (key, value) => void items.set(key, value),
-    removeItem: (key) => void items.delete(key),
-    key: (i) => [...items.keys()][i] ?? null,
-    get length() {
-      return items.size;
-    },
-  };
-}
+import { memoryStorage } from '../../foundation/edits/testing/memoryStorage';
 
 const isCopy = (value: unknown): value is NotesCopy => typeof value === 'object' && value !== null;
 const OK: RecordsResult<null> = { data: null, error: null };

@@ -24,6 +24,7 @@ import {
 } from './saveQueue';
 import { CLOUD_URL, fakeCloud, type FakeCloud } from './testing/fakeCloud';
 import { ENGLISH_TEXTS } from './model/types';
+import { memoryStorage } from '../../foundation/edits/testing/memoryStorage';
 
 const S0 = '2026-03-01T10:00:00.000Z';
 const S1 = '2026-03-01T10:00:05.000Z';
@@ -89,20 +90,6 @@ const storedTexts = (cloud: FakeCloud) =>
       }[]
     ).map((n) => [n.id, n.data.text]),
   );
-
-function memoryStorage(): Storage {
-  const map = new Map<string, string>();
-  return {
-    get length() {
-      return map.size;
-    },
-    key: (i) => [...map.keys()][i] ?? null,
-    getItem: (k) => map.get(k) ?? null,
-    setItem: (k, v) => void map.set(k, v),
-    removeItem: (k) => void map.delete(k),
-    clear: () => map.clear(),
-  };
-}
 
 beforeEach(() => setDraftStorage(memoryStorage()));
 afterEach(() => {

@@ -10,6 +10,7 @@ import { ENGLISH_TEXTS, NO_ASIDE, type BoardNode } from '../model/types';
 import { flushBoardSave, pendingBoardSave, resetBoardSaves, useBoardSaves } from '../saveQueue';
 import { CLOUD_URL, fakeCloud, type FakeCloud } from '../testing/fakeCloud';
 import { createBoardStore } from './store';
+import { memoryStorage } from '../../../foundation/edits/testing/memoryStorage';
 
 const PROJECT = 'p1';
 const T0 = '2026-03-01T10:00:00.000Z';
@@ -58,20 +59,6 @@ const card = (store: Awaited<ReturnType<typeof open>>) =>
 
 function rename(cloud: FakeCloud, id: string, name: string) {
   Object.assign(cloud.row('wiki_bestiary', { id })!, { name, updated_at: T1 });
-}
-
-function memoryStorage(): Storage {
-  const map = new Map<string, string>();
-  return {
-    get length() {
-      return map.size;
-    },
-    key: (i) => [...map.keys()][i] ?? null,
-    getItem: (k) => map.get(k) ?? null,
-    setItem: (k, v) => void map.set(k, v),
-    removeItem: (k) => void map.delete(k),
-    clear: () => map.clear(),
-  };
 }
 
 beforeEach(() => setDraftStorage(memoryStorage()));
