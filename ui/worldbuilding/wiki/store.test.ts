@@ -3,6 +3,7 @@ import { WIKI_CATEGORIES } from './records/categories';
 import { emptyEntry } from './records/entry';
 import { recordingCloud } from './records/testing/recordingCloud';
 import type { WikiEntry } from './records/types';
+import { wikiDrafts } from './drafts';
 import { hasUnsavedChanges, placeSaved, useWikiScreen } from './store';
 
 const note = (id: string, createdAt: string): WikiEntry => ({
@@ -186,6 +187,8 @@ describe('saves that meet other windows and co-writers', () => {
   });
 
   beforeEach(async () => {
+    // The copies live in memory as well as in local storage.
+    for (const offer of wikiDrafts.ofProject('ana', 'proj')) wikiDrafts.drop('ana', offer.id);
     localStorage.clear();
     const cloud = recordingCloud({
       answer: () => ({
@@ -292,6 +295,23 @@ describe('saves that meet other windows and co-writers', () => {
     await state().resolveConflict(choice, ctxOf(cloud));
     expect(written).toHaveLength(inserts);
     expect(state().entries.map((e) => e.id)).toEqual(ids);
+  });
+
+  it('moves a new entry’s local copy to its id once saved, with what was typed meanwhile', async () => {
+    state().cancel();
+    state().add();
+    state().setText('name', 'Manon');
+    const cloud = recordingCloud({
+      user: 'me',
+      answer: (r) => ({ data: [{ ...r.payload, id: 'm', updated_at: LATER }] }),
+    });
+    const sending = state().save(ctxOf(cloud));
+    state().setText('role', 'Witch');
+    await sending;
+    state().open('proj', 'ana');
+    expect(state().offers.map((o) => [o.draft.form.id, o.draft.form.texts.role])).toEqual([
+      ['m', 'Witch'],
+    ]);
   });
 
   it('holds a move away from the wiki until the writer discards the changes', () => {

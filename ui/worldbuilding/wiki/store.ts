@@ -399,7 +399,12 @@ export const useWikiScreen = create<WikiScreenState>()((set, get) => {
           now.category === start.category &&
           now.editing &&
           now.form.id === start.form.id;
-        if (outcome.ok && start.userId !== null) wikiDrafts.saved(start.userId, draftOf(start));
+        if (outcome.ok && start.userId !== null) {
+          // A new entry's copy moves to its id below, later typing included.
+          if (sameForm && start.form.id === '')
+            wikiDrafts.drop(start.userId, draftId(draftOf(start)));
+          else wikiDrafts.saved(start.userId, draftOf(start));
+        }
         // The writer left this project or category meanwhile: the row is
         // saved, but there is no longer a form to put it in.
         if (now.projectId !== start.projectId || now.category !== start.category) return null;
