@@ -269,27 +269,58 @@ grant usage on schema realtime to anon, authenticated, service_role;
 grant select, insert on realtime.messages to anon, authenticated, service_role;
 grant execute on function realtime.topic() to anon, authenticated, service_role;
 
--- May this caller join the private channel `p_topic`? True when the policies on
--- realtime.messages let it read a message of that topic. Run inside a rolled-back transaction.
-create or replace function realtime.nerith_can_join(p_topic text, p_role text, p_claims text)
-returns boolean
+-- Writes are tried as the caller, so the row needs a fresh id the caller may draw.
+grant usage on sequence realtime.messages_id_seq to anon, authenticated, service_role;
+
+-- What a caller may do on the private channel `p_topic`, as four letters 't' or 'f': read its
+-- broadcasts, read its presence, send a broadcast, announce a presence under `p_presence_key`.
+-- Reading means the policies let the caller see a message of that topic and extension;
+-- writing means they let the caller insert one. A presence message carries the key it
+-- announces as payload->>'key', so a policy can tie the key to the caller. Every attempt runs
+-- in a subtransaction of its own and the caller rolls the whole transaction back: no message
+-- is ever kept.
+drop function if exists realtime.nerith_can_join(text, text, text);
+create or replace function realtime.nerith_channel_rights(p_topic text, p_role text,
+                                                          p_claims text, p_presence_key text)
+returns text
 language plpgsql as $$
 declare
-  allowed boolean := false;
+  rights text := '';
+  ext text;
+  allowed boolean;
 begin
   perform set_config('realtime.topic', p_topic, true);
-  insert into realtime.messages (topic, extension, private) values (p_topic, 'broadcast', true);
-  begin
-    perform set_config('role', p_role, true);
-    perform set_config('request.jwt.claims', p_claims, true);
-    perform set_config('request.jwt.claim.role', p_role, true);
-    perform set_config('request.jwt.claim.sub', coalesce(p_claims::jsonb ->> 'sub', ''), true);
-    select exists (select 1 from realtime.messages m where m.topic = p_topic) into allowed;
-    perform set_config('role', 'none', true);
-  exception when others then
-    allowed := false;
-  end;
-  return allowed;
+  perform set_config('request.jwt.claims', p_claims, true);
+  perform set_config('request.jwt.claim.role', p_role, true);
+  perform set_config('request.jwt.claim.sub', coalesce(p_claims::jsonb ->> 'sub', ''), true);
+  insert into realtime.messages (topic, extension, private)
+  values (p_topic, 'broadcast', true), (p_topic, 'presence', true);
+  foreach ext in array array['broadcast', 'presence'] loop
+    begin
+      perform set_config('role', p_role, true);
+      select exists (select 1 from realtime.messages m
+                     where m.topic = p_topic and m.extension = ext) into allowed;
+      perform set_config('role', 'none', true);
+    exception when others then
+      allowed := false;
+    end;
+    rights := rights || case when allowed then 't' else 'f' end;
+  end loop;
+  foreach ext in array array['broadcast', 'presence'] loop
+    begin
+      perform set_config('role', p_role, true);
+      insert into realtime.messages (topic, extension, event, payload, private)
+      values (p_topic, ext, case when ext = 'presence' then 'track' end,
+              case when ext = 'presence' then jsonb_build_object('key', p_presence_key) end,
+              true);
+      perform set_config('role', 'none', true);
+      allowed := true;
+    exception when others then
+      allowed := false;
+    end;
+    rights := rights || case when allowed then 't' else 'f' end;
+  end loop;
+  return rights;
 end
 $$;
-revoke all on function realtime.nerith_can_join(text, text, text) from public;
+revoke all on function realtime.nerith_channel_rights(text, text, text, text) from public;

@@ -67,6 +67,92 @@ async function sql(text: string): Promise<string> {
   return stdout.trim();
 }
 
+interface Frame {
+  topic: string;
+  event: string;
+  payload: Record<string, unknown>;
+  ref: string | null;
+}
+
+/** A bare protocol-1.0.0 socket, to see the server's own replies and try what clients hide. */
+class Peer {
+  readonly frames: Frame[] = [];
+  private ref = 0;
+
+  private constructor(
+    readonly ws: WebSocket,
+    private readonly token: string | undefined,
+  ) {
+    ws.on('message', (data, isBinary) => {
+      if (!isBinary) this.frames.push(JSON.parse(data.toString()) as Frame);
+    });
+  }
+
+  /** Opens a socket with the public key, signed in as `w` when given. */
+  static async open(w?: Writer): Promise<Peer> {
+    const token = w ? (await w.client.auth.getSession()).data.session?.access_token : undefined;
+    const ws = new WebSocket(
+      `${cloud.url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${cloud.anonKey}&vsn=1.0.0`,
+    );
+    await new Promise<void>((resolve, reject) => {
+      ws.once('open', () => resolve());
+      ws.once('error', reject);
+    });
+    const peer = new Peer(ws, token);
+    peers.push(peer);
+    return peer;
+  }
+
+  async request(name: string, event: string, payload: Record<string, unknown>): Promise<Frame> {
+    this.ref += 1;
+    const ref = String(this.ref);
+    this.ws.send(JSON.stringify({ topic: `realtime:${name}`, event, payload, ref, join_ref: '1' }));
+    await until(() => this.frames.some((f) => f.ref === ref && f.event === 'phx_reply'));
+    return this.frames.find((f) => f.ref === ref && f.event === 'phx_reply')!;
+  }
+
+  join(name: string, opts: { private: boolean; key?: string; ack?: boolean }): Promise<Frame> {
+    return this.request(name, 'phx_join', {
+      ...(this.token ? { access_token: this.token } : {}),
+      config: {
+        broadcast: { ack: opts.ack ?? false, self: false },
+        presence: { key: opts.key ?? '', enabled: true },
+        postgres_changes: [],
+        private: opts.private,
+      },
+    });
+  }
+
+  track(name: string, meta: Record<string, unknown>): Promise<Frame> {
+    return this.request(name, 'presence', { type: 'presence', event: 'track', payload: meta });
+  }
+
+  broadcast(name: string, payload: Record<string, unknown>): Promise<Frame> {
+    return this.request(name, 'broadcast', { type: 'broadcast', event: 'note', payload });
+  }
+
+  /** The presence snapshot the server sent after joining `name`. */
+  async presenceState(name: string): Promise<Record<string, unknown>> {
+    const topic = `realtime:${name}`;
+    await until(() => this.frames.some((f) => f.topic === topic && f.event === 'presence_state'));
+    return this.frames.find((f) => f.topic === topic && f.event === 'presence_state')!.payload;
+  }
+
+  heard(event: string): Frame[] {
+    return this.frames.filter((f) => f.event === event);
+  }
+}
+
+const peers: Peer[] = [];
+
+function statusOf(reply: Frame): string {
+  return (reply.payload as { status: string }).status;
+}
+
+function reasonOf(reply: Frame): string {
+  return (reply.payload as { response: { reason?: string } }).response.reason ?? '';
+}
+
 /** Polls until the condition holds; the test's own timeout decides when to give up. */
 async function until(condition: () => boolean | Promise<boolean>): Promise<void> {
   while (!(await condition())) await new Promise((r) => setTimeout(r, 25));
@@ -121,6 +207,7 @@ beforeAll(async () => {
 }, 180_000);
 
 afterAll(async () => {
+  for (const p of peers) p.ws.close();
   for (const c of open) await c.removeAllChannels();
   await cloud?.stop();
 });
@@ -237,13 +324,13 @@ describe('channels', () => {
   it('show presence joins and leaves to a second client', async () => {
     const seen: { joins: string[]; leaves: string[] } = { joins: [], leaves: [] };
     const watcher = ben.client
-      .channel('social_presence', { config: { presence: { key: ben.id } } })
+      .channel('social_presence', { config: { private: true, presence: { key: ben.id } } })
       .on('presence', { event: 'join' }, ({ key }) => seen.joins.push(key))
       .on('presence', { event: 'leave' }, ({ key }) => seen.leaves.push(key));
     await subscribed(watcher);
 
     const joiner = ana.client
-      .channel('social_presence', { config: { presence: { key: ana.id } } })
+      .channel('social_presence', { config: { private: true, presence: { key: ana.id } } })
       .on('presence', { event: 'sync' }, () => undefined);
     await subscribed(joiner);
     expect(await joiner.track({ userId: ana.id, username: 'ana' })).toBe('ok');
@@ -285,6 +372,114 @@ describe('channels', () => {
     const joined = await subscribed(ana.client.channel('room-1', { config: { private: true } }));
     expect(joined.state).toBe('joined');
     await ana.client.removeChannel(joined);
+  });
+});
+
+describe('a private channel', () => {
+  it('shares no presence with a public join of its topic, in either direction', async () => {
+    const watcher = ben.client
+      .channel('social_presence', { config: { private: true, presence: { key: ben.id } } })
+      .on('presence', { event: 'sync' }, () => undefined);
+    await subscribed(watcher);
+    expect(await watcher.track({ userId: ben.id })).toBe('ok');
+    await until(() => ben.id in watcher.presenceState());
+
+    // Without signing in, over a raw socket and through the client alike.
+    const outsider = await Peer.open();
+    expect(statusOf(await outsider.join('social_presence', { private: false, key: ana.id }))).toBe(
+      'ok',
+    );
+    expect(await outsider.presenceState('social_presence')).toEqual({});
+    // The public channel is anybody's; what it holds must stay out of the private one.
+    expect(statusOf(await outsider.track('social_presence', { userId: ana.id }))).toBe('ok');
+    const anonymous = client(cloud.anonKey)
+      .channel('social_presence', { config: { presence: { key: ana.id } } })
+      .on('presence', { event: 'sync' }, () => undefined);
+    await subscribed(anonymous);
+    await until(() => ana.id in anonymous.presenceState());
+    expect(Object.keys(anonymous.presenceState())).toEqual([ana.id]);
+
+    // Read back: a fresh private join sees ben alone, and ben never heard of the impostor.
+    const reader = await Peer.open(ana);
+    expect(statusOf(await reader.join('social_presence', { private: true, key: ana.id }))).toBe(
+      'ok',
+    );
+    expect(Object.keys(await reader.presenceState('social_presence'))).toEqual([ben.id]);
+    expect(Object.keys(watcher.presenceState())).toEqual([ben.id]);
+    await ben.client.removeChannel(watcher);
+  });
+
+  it('hears no public broadcast of its topic, and its own stay inside', async () => {
+    const heard: unknown[] = [];
+    const receiver = ben.client
+      .channel('room-talk', { config: { private: true } })
+      .on('broadcast', { event: 'note' }, ({ payload }) => heard.push(payload));
+    const sender = ana.client.channel('room-talk', {
+      config: { private: true, broadcast: { ack: true } },
+    });
+    await Promise.all([subscribed(receiver), subscribed(sender)]);
+
+    const outsider = await Peer.open();
+    expect(statusOf(await outsider.join('room-talk', { private: false, ack: true }))).toBe('ok');
+    expect(statusOf(await outsider.broadcast('room-talk', { from: 'outsider' }))).toBe('ok');
+
+    // Ana's message comes after the outsider's was handled: once it arrives, the other would
+    // have too.
+    expect(await sender.send({ type: 'broadcast', event: 'note', payload: { from: 'ana' } })).toBe(
+      'ok',
+    );
+    await until(() => heard.length >= 1);
+    expect(heard).toEqual([{ from: 'ana' }]);
+    expect(outsider.heard('broadcast')).toEqual([]);
+    await ben.client.removeChannel(receiver);
+    await ana.client.removeChannel(sender);
+  });
+
+  it.each<[string, string]>([
+    ['a test room whose rules want it', 'room-keyed'],
+    ['the presence channel', 'social_presence'],
+  ])("refuses a writer present under another writer's id in %s", async (_label, name) => {
+    const impostor = await Peer.open(ben);
+    expect(statusOf(await impostor.join(name, { private: true, key: ana.id }))).toBe('ok');
+    const refused = await impostor.track(name, { userId: ana.id });
+    expect(statusOf(refused)).toBe('error');
+    expect(reasonOf(refused)).toMatch(/^Unauthorized: .*track/);
+
+    // Read back: nobody is present, and under their own id the same writer is welcome.
+    const reader = await Peer.open(ana);
+    expect(statusOf(await reader.join(name, { private: true, key: ana.id }))).toBe('ok');
+    expect(await reader.presenceState(name)).toEqual({});
+    const honest = await Peer.open(ben);
+    await honest.join(name, { private: true, key: ben.id });
+    expect(statusOf(await honest.track(name, { userId: ben.id }))).toBe('ok');
+    await until(() => reader.heard('presence_diff').length >= 1);
+    expect(Object.keys(reader.heard('presence_diff')[0]!.payload.joins as object)).toEqual([
+      ben.id,
+    ]);
+  });
+
+  it('refuses a broadcast its rules do not allow and delivers nothing', async () => {
+    // The presence channel carries presence alone.
+    const listener = await Peer.open(ana);
+    await listener.join('social_presence', { private: true, key: ana.id });
+    const sender = await Peer.open(ben);
+    await sender.join('social_presence', { private: true, key: ben.id, ack: true });
+    const refused = await sender.broadcast('social_presence', { fake: 'notice' });
+    expect(statusOf(refused)).toBe('error');
+    expect(reasonOf(refused)).toMatch(/^Unauthorized: .*write/);
+
+    // The same socket's next, allowed message arriving shows the refused one would have too.
+    expect(statusOf(await sender.track('social_presence', { userId: ben.id }))).toBe('ok');
+    await until(() => listener.heard('presence_diff').length >= 1);
+    expect(listener.heard('broadcast')).toEqual([]);
+
+    // Through the client, the writer is told the same.
+    const channel = ben.client.channel('social_presence', {
+      config: { private: true, broadcast: { ack: true }, presence: { key: ben.id } },
+    });
+    await subscribed(channel);
+    expect(await channel.send({ type: 'broadcast', event: 'note', payload: {} })).toBe('error');
+    await ben.client.removeChannel(channel);
   });
 });
 

@@ -58,6 +58,11 @@ const PNG = Buffer.from(
 );
 const AVATAR_LIMIT = 5 * 1024 * 1024;
 
+/** A picture of exactly `size` bytes: a real PNG followed by padding. */
+function pngOfSize(size: number): Buffer {
+  return Buffer.concat([PNG, Buffer.alloc(size - PNG.length, 7)]);
+}
+
 beforeAll(async () => {
   cloud = await startCloud();
   [owner, other] = await Promise.all([signUpWriter(cloud, 'owner'), signUpWriter(cloud, 'other')]);
@@ -231,7 +236,7 @@ describe('another writer', () => {
     expect((up.error as { statusCode?: string }).statusCode).toBe('403');
     const overwrite = await other.client.storage
       .from('avatars')
-      .upload(name, Buffer.from('not a png at all'), { contentType: 'image/png', upsert: true });
+      .upload(name, Buffer.concat([PNG, PNG]), { contentType: 'image/png', upsert: true });
     expect(overwrite.error).not.toBeNull();
 
     const listed = await other.client.storage.from('avatars').list(owner.id);
@@ -295,7 +300,7 @@ describe('refused uploads', () => {
     const over = `${owner.id}/avatar-${unique('big')}.png`;
     const tooBig = await owner.client.storage
       .from('avatars')
-      .upload(over, Buffer.alloc(AVATAR_LIMIT + 1, 7), { contentType: 'image/png' });
+      .upload(over, pngOfSize(AVATAR_LIMIT + 1), { contentType: 'image/png' });
     expect(tooBig.error).not.toBeNull();
     expect((tooBig.error as { statusCode?: string }).statusCode).toBe('413');
     expect(await filesOnDisk()).toEqual(before);
@@ -304,7 +309,7 @@ describe('refused uploads', () => {
     const exact = `${owner.id}/avatar-${unique('max')}.png`;
     const fits = await owner.client.storage
       .from('avatars')
-      .upload(exact, Buffer.alloc(AVATAR_LIMIT, 7), { contentType: 'image/png' });
+      .upload(exact, pngOfSize(AVATAR_LIMIT), { contentType: 'image/png' });
     expect(fits.error).toBeNull();
   });
 
@@ -318,5 +323,95 @@ describe('refused uploads', () => {
     const noBucket = await owner.client.storage.from('no_such_bucket').upload('x.png', PNG);
     expect((noBucket.error as { statusCode?: string } | null)?.statusCode).toBe('404');
     expect(noBucket.error?.message).toBe('Bucket not found');
+  });
+});
+
+// Small but real pictures of each kind a writer picks most, and things dressed up as them.
+const GIF = Buffer.from('R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7', 'base64');
+const JPEG = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), Buffer.alloc(60, 1)]);
+const WEBP = Buffer.concat([
+  Buffer.from('RIFF'),
+  Buffer.from([0x1a, 0, 0, 0]),
+  Buffer.from('WEBPVP8L'),
+  Buffer.alloc(18, 0),
+]);
+const PAGE = Buffer.from('<!doctype html><html><script>document.cookie</script></html>');
+const SVG = Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>');
+
+describe('picture buckets', () => {
+  it.each<[string, Buffer, string, boolean]>([
+    ['a PNG', PNG, 'image/png', true],
+    ['a JPEG', JPEG, 'image/jpeg', true],
+    ['a GIF', GIF, 'image/gif', true],
+    ['a WebP', WEBP, 'image/webp', true],
+    ['a page declared as PNG', PAGE, 'image/png', false],
+    ['a GIF declared as PNG', GIF, 'image/png', false],
+    ['a PNG declared as WebP', PNG, 'image/webp', false],
+    ['an SVG with a script', SVG, 'image/svg+xml', false],
+  ])('%s: stored %s', async (_label, bytes, type, stored) => {
+    const name = `${owner.id}/avatar-${unique('sig')}`;
+    const before = await filesOnDisk();
+    const up = await owner.client.storage
+      .from('avatars')
+      .upload(name, bytes, { contentType: type, upsert: false });
+    if (stored) {
+      expect(up.error).toBeNull();
+      const res = await fetch(
+        owner.client.storage.from('avatars').getPublicUrl(name).data.publicUrl,
+      );
+      expect(res.headers.get('content-type')).toBe(type);
+      expect(res.headers.get('x-content-type-options')).toBe('nosniff');
+      // A picture is shown in place.
+      expect(res.headers.get('content-disposition')).toBeNull();
+      expect(Buffer.from(await res.arrayBuffer()).equals(bytes)).toBe(true);
+      return;
+    }
+    expect((up.error as { statusCode?: string } | null)?.statusCode).toBe('415');
+    expect(up.error?.message).toMatch(/declared as|not a picture type/);
+    expect(await filesOnDisk()).toEqual(before);
+    expect(await objectNames('avatars')).not.toContain(name.split('/')[1]);
+  });
+
+  it('a replacement is checked too, and a refused one keeps the picture', async () => {
+    const name = `${owner.id}/avatar-${unique('swap')}.png`;
+    const bucket = owner.client.storage.from('avatars');
+    expect((await bucket.upload(name, PNG, { contentType: 'image/png' })).error).toBeNull();
+    for (const attempt of [
+      () => bucket.upload(name, PAGE, { contentType: 'image/png', upsert: true }),
+      () => bucket.update(name, PAGE, { contentType: 'image/png' }),
+    ]) {
+      const refused = await attempt();
+      expect((refused.error as { statusCode?: string } | null)?.statusCode).toBe('415');
+    }
+    const res = await fetch(bucket.getPublicUrl(name).data.publicUrl);
+    expect(res.headers.get('content-type')).toBe('image/png');
+    expect(Buffer.from(await res.arrayBuffer()).equals(PNG)).toBe(true);
+  });
+});
+
+describe('serving stored objects', () => {
+  it('sends anything but a picture as an attachment, never to be sniffed', async () => {
+    // A bucket with no type list, as a project could create on its own.
+    await cloud.sql(
+      "insert into storage.buckets (id, name, public) values ('loose', 'loose', true) on conflict do nothing",
+    );
+    const service = serviceClient(cloud).storage.from('loose');
+    const cases: [string, Buffer, string, string | null][] = [
+      ['page.html', PAGE, 'text/html', 'attachment; filename="page.html"'],
+      ['drawing.svg', SVG, 'image/svg+xml', 'attachment; filename="drawing.svg"'],
+      ['notes.txt', Buffer.from('words'), 'text/plain', 'attachment; filename="notes.txt"'],
+      ['photo.png', PNG, 'image/png', null],
+    ];
+    for (const [file, bytes, type, disposition] of cases) {
+      const name = `${unique('f')}/${file}`;
+      expect((await service.upload(name, bytes, { contentType: type })).error).toBeNull();
+      for (const method of ['GET', 'HEAD']) {
+        const res = await fetch(service.getPublicUrl(name).data.publicUrl, { method });
+        expect(res.status).toBe(200);
+        expect(res.headers.get('content-type')).toBe(type);
+        expect(res.headers.get('x-content-type-options')).toBe('nosniff');
+        expect(res.headers.get('content-disposition')).toBe(disposition);
+      }
+    }
   });
 });

@@ -18,6 +18,24 @@ json ref_json(const std::string& s) {
   return s.empty() ? json() : json(s);
 }
 
+std::string name_of(const std::string& topic) {
+  return topic.substr(k_topic_prefix.size());
+}
+
+// The refusals a private channel's policies lead to, in the words clients already know from
+// a refused join.
+json cannot_broadcast(const std::string& topic) {
+  return {{"reason", "Unauthorized: You do not have permissions to write to this Channel topic: " +
+                         name_of(topic)}};
+}
+
+json cannot_track(const std::string& topic) {
+  return {{"reason",
+           "Unauthorized: You do not have permissions to track your presence on this Channel "
+           "topic: " +
+               name_of(topic)}};
+}
+
 // Parses the postgres_changes list of a join; the error text goes into the join's error reply.
 common::result<std::vector<binding>, std::string> parse_bindings(hub& h, const json& list) {
   std::vector<binding> out;
@@ -85,8 +103,11 @@ std::optional<std::string> channel_client::on_binary(std::string_view bytes) {
     reply(m, "error", {{"reason", "unmatched topic"}});
     return std::nullopt;
   }
-  m_hub.broadcast(*it->second, {b->event, b->encoding, std::move(b->payload)});
-  if (it->second->broadcast_ack) reply(m, "ok", json::object());
+  if (!m_hub.broadcast(*it->second, {b->event, b->encoding, std::move(b->payload)})) {
+    reply(m, "error", cannot_broadcast(m.topic));
+  } else if (it->second->broadcast_ack) {
+    reply(m, "ok", json::object());
+  }
   return std::nullopt;
 }
 
@@ -148,9 +169,14 @@ void channel_client::handle(const message& m) {
       reply(m, "error", {{"reason", "broadcast needs an event name"}});
       return;
     }
-    m_hub.broadcast(*s, {ev.get<std::string>(), payload_encoding::json,
-                         p.value("payload", json::object()).dump()});
-    if (s->broadcast_ack) reply(m, "ok", json::object());
+    // A refusal is answered even without an ack: a client that waits for nothing drops it,
+    // and one that reads replies learns why nobody heard it.
+    if (!m_hub.broadcast(*s, {ev.get<std::string>(), payload_encoding::json,
+                              p.value("payload", json::object()).dump()})) {
+      reply(m, "error", cannot_broadcast(m.topic));
+    } else if (s->broadcast_ack) {
+      reply(m, "ok", json::object());
+    }
     return;
   }
   if (m.event == "presence") {
@@ -161,7 +187,10 @@ void channel_client::handle(const message& m) {
         reply(m, "error", {{"reason", "presence payload must be an object"}});
         return;
       }
-      m_hub.track(*s, record);
+      if (!m_hub.track(*s, record)) {
+        reply(m, "error", cannot_track(m.topic));
+        return;
+      }
       reply(m, "ok", json::object());
     } else if (what == "untrack") {
       m_hub.untrack(*s);
@@ -228,7 +257,10 @@ void channel_client::join(const message& m) {
     return;
   }
   s->bindings = std::move(bindings.value());
-  const bool is_private = config.value("private", false);
+  const json private_flag = config.value("private", json(false));
+  const bool is_private = private_flag.is_boolean() && private_flag.get<bool>();
+  s->is_private = is_private;
+  s->channel = channel_key(m.topic, is_private);
 
   std::vector<std::pair<std::string, std::string>> tables;
   {
@@ -238,7 +270,7 @@ void channel_client::join(const message& m) {
     }
   }
   if (!is_private && tables.empty()) {
-    complete_join(m, std::move(s), false, {});
+    complete_join(m, std::move(s), {});
     return;
   }
   // The checks need the database: run them on the hub's workers and finish in our sequence.
@@ -249,8 +281,10 @@ void channel_client::join(const message& m) {
   m_hub.run_db([this, weak_out, m, s, is_private, tables]() mutable {
     auto o = weak_out.lock();
     if (!o) return;  // socket gone; `this` died with it
-    bool allowed = true;
-    if (is_private) allowed = m_hub.can_join_private(m.topic.substr(k_topic_prefix.size()), s->caller());
+    // The rights go onto the channel here, before the hub or any other thread sees it.
+    if (is_private)
+      s->rights = m_hub.private_rights(name_of(m.topic), s->caller(), s->presence_key);
+    const bool allowed = s->rights.may_join();
     std::vector<std::pair<std::string, std::string>> results;
     if (allowed) {
       for (const auto& [schema, table] : tables) {
@@ -267,16 +301,15 @@ void channel_client::join(const message& m) {
         reply(m, "error",
               {{"reason",
                 "Unauthorized: You do not have permissions to read from this Channel topic: " +
-                    m.topic.substr(k_topic_prefix.size())}});
+                    name_of(m.topic)}});
         return;
       }
-      complete_join(m, std::move(s), true, std::move(results));
+      complete_join(m, std::move(s), std::move(results));
     });
   });
 }
 
 void channel_client::complete_join(const message& m, std::shared_ptr<subscription> s,
-                                   bool /*is_private*/,
                                    std::vector<std::pair<std::string, std::string>> tables) {
   m_channels[m.topic] = s;
   m_hub.add(s);
@@ -308,8 +341,8 @@ void channel_client::complete_join(const message& m, std::shared_ptr<subscriptio
            m.join_ref);
     }
   }
-  if (s->presence_enabled)
-    push(m.topic, "presence_state", m_hub.presence_state(m.topic), m.join_ref);
+  if (s->presence_enabled && s->rights.read_presence)
+    push(m.topic, "presence_state", m_hub.presence_state(s->channel), m.join_ref);
 }
 
 void channel_client::refresh_token(const message& m, const std::shared_ptr<subscription>& s) {

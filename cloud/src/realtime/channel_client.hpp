@@ -27,7 +27,7 @@ class channel_client {
  private:
   void handle(const message& m);
   void join(const message& m);
-  void complete_join(const message& m, std::shared_ptr<subscription> s, bool is_private,
+  void complete_join(const message& m, std::shared_ptr<subscription> s,
                      std::vector<std::pair<std::string, std::string>> tables);
   void refresh_token(const message& m, const std::shared_ptr<subscription>& s);
   void leave(const std::string& topic);

@@ -277,6 +277,63 @@ TEST_F(channel_client_test, private_channels_refuse_anonymous_callers) {
   EXPECT_EQ(m_hub.channel_count(), 0u);
 }
 
+// A channel as a join leaves it once its rights are known. Granting private rights needs the
+// database, which the contract tests bring; here the hub is given them directly.
+std::shared_ptr<subscription> member_of(hub& h, const std::shared_ptr<recording_sink>& out,
+                                        bool is_private, channel_rights rights,
+                                        const std::string& key) {
+  auto s = std::make_shared<subscription>();
+  s->id = h.next_id();
+  s->topic = "realtime:social_presence";
+  s->is_private = is_private;
+  s->channel = channel_key(s->topic, is_private);
+  s->rights = rights;
+  s->out = out;
+  s->presence_enabled = true;
+  s->presence_key = key;
+  h.add(s);
+  return s;
+}
+
+TEST_F(channel_client_test, private_channel_shares_nothing_with_the_public_one_of_its_topic) {
+  auto outsider_out = std::make_shared<recording_sink>();
+  auto watcher_out = std::make_shared<recording_sink>();
+  auto deaf_out = std::make_shared<recording_sink>();
+  // Public: everything allowed. The watcher may read and track but not broadcast; the deaf
+  // member reads broadcasts only.
+  auto outsider = member_of(m_hub, outsider_out, false, {}, "intruder");
+  auto watcher = member_of(m_hub, watcher_out, true, {true, true, false, true}, "w");
+  auto deaf = member_of(m_hub, deaf_out, true, {true, false, false, false}, "d");
+  const std::string private_key = channel_key("realtime:social_presence", true);
+  const std::string public_key = channel_key("realtime:social_presence", false);
+  ASSERT_NE(private_key, public_key);
+
+  ASSERT_TRUE(m_hub.track(*watcher, {{"userId", "w"}}));
+  EXPECT_EQ(watcher_out->take().size(), 1u);
+  EXPECT_TRUE(deaf_out->take().empty()) << "presence reached a member who may not read it";
+  EXPECT_TRUE(outsider_out->take().empty()) << "private presence reached a public member";
+  EXPECT_EQ(m_hub.presence_state(public_key), json::object());
+  EXPECT_TRUE(m_hub.presence_state(private_key).contains("w"));
+
+  ASSERT_TRUE(m_hub.track(*outsider, {{"userId", "w"}}));
+  ASSERT_TRUE(m_hub.broadcast(*outsider, {"x", payload_encoding::json, "{}"}));
+  EXPECT_EQ(outsider_out->take().size(), 1u);  // its own presence diff only
+  EXPECT_TRUE(watcher_out->take().empty());
+  EXPECT_TRUE(deaf_out->take().empty());
+  EXPECT_FALSE(m_hub.presence_state(private_key).contains("intruder"));
+
+  // Refused writes change nothing and reach no one.
+  EXPECT_FALSE(m_hub.broadcast(*watcher, {"x", payload_encoding::json, "{}"}));
+  EXPECT_FALSE(m_hub.track(*deaf, {{"userId", "d"}}));
+  EXPECT_TRUE(watcher_out->take().empty());
+  EXPECT_TRUE(deaf_out->take().empty());
+  EXPECT_TRUE(outsider_out->take().empty());
+  EXPECT_FALSE(m_hub.presence_state(private_key).contains("d"));
+
+  for (const auto& s : {outsider, watcher, deaf}) m_hub.remove(s);
+  EXPECT_EQ(m_hub.channel_count(), 0u);
+}
+
 TEST_F(channel_client_test, bindings_are_echoed_with_ids_even_when_capture_is_unavailable) {
   peer a(m_hub, protocol_version::v2, "user:u1");
   json p = join_payload();

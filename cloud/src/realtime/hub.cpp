@@ -20,7 +20,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* k_watch_sql = "select realtime.nerith_watch($1, $2)";
-constexpr const char* k_can_join_sql = "select realtime.nerith_can_join($1, $2, $3)";
+constexpr const char* k_rights_sql = "select realtime.nerith_channel_rights($1, $2, $3, $4)";
 constexpr const char* k_visible_rows_sql =
     "select realtime.nerith_visible_rows($1, $2, $3::boolean, $4::jsonb, "
     "array(select v from jsonb_array_elements_text($5::jsonb) with ordinality e(v, n) order by n), "
@@ -97,6 +97,11 @@ void send_to(const std::shared_ptr<subscription>& s, const std::shared_ptr<const
 
 }  // namespace
 
+std::string channel_key(const std::string& topic, bool is_private) {
+  // Every topic starts with "realtime:", so no public topic can look like a private key.
+  return is_private ? "private:" + topic : topic;
+}
+
 bool binding::wants(const std::string& schema_name, const std::string& table_name,
                     const std::string& type) const {
   if (event != "*" && event != type) return false;
@@ -161,76 +166,88 @@ std::string hub::watch(const std::string& schema, const std::string& table) {
   return std::string(r->value(0, 0));
 }
 
-bool hub::can_join_private(const std::string& topic, const common::auth_context& caller) {
-  if (!known_role(caller.role) || caller.role == "anon") return false;
+channel_rights hub::private_rights(const std::string& topic, const common::auth_context& caller,
+                                   const std::string& presence_key) {
+  if (!known_role(caller.role) || caller.role == "anon") return channel_rights::none();
   auto lease = m_pool.acquire();
-  if (!lease) return false;
+  if (!lease) return channel_rights::none();
   db::connection& c = *lease.value();
-  if (!c.exec_script("begin")) return false;
-  const std::array<db::param, 3> p = {topic, caller.role, claims_key(caller)};
-  auto r = c.exec(k_can_join_sql, p);
+  if (!c.exec_script("begin")) return channel_rights::none();
+  const std::array<db::param, 4> p = {topic, caller.role, claims_key(caller), presence_key};
+  auto r = c.exec(k_rights_sql, p);
+  // The trial messages must never stay.
   (void)c.exec_script("rollback");
-  return r && r->count() == 1 && r->value(0, 0) == "t";
+  if (!r || r->count() != 1) return channel_rights::none();
+  // Read broadcast, read presence, send broadcast, track presence.
+  const std::string_view v = r->value(0, 0);
+  if (v.size() != 4) return channel_rights::none();
+  return {v[0] == 't', v[1] == 't', v[2] == 't', v[3] == 't'};
 }
 
 void hub::add(const std::shared_ptr<subscription>& s) {
   std::lock_guard lock(m_mutex);
-  m_topics[s->topic].subs.push_back(s);
+  m_topics[s->channel].subs.push_back(s);
 }
 
 void hub::remove(const std::shared_ptr<subscription>& s) {
   presence_table::diff d;
   {
     std::lock_guard lock(m_mutex);
-    auto it = m_topics.find(s->topic);
+    auto it = m_topics.find(s->channel);
     if (it == m_topics.end()) return;
     auto& subs = it->second.subs;
     std::erase(subs, s);
     d = it->second.presence.untrack(s->id);
     if (subs.empty() && it->second.presence.empty()) m_topics.erase(it);
   }
-  if (!d.empty()) send_diff(s->topic, d);
+  if (!d.empty()) send_diff(s->channel, s->topic, d);
 }
 
-void hub::send_diff(const std::string& topic, const presence_table::diff& d) {
+void hub::send_diff(const std::string& channel, const std::string& topic,
+                    const presence_table::diff& d) {
   const std::string payload = d.to_json().dump();
   auto v1 = std::make_shared<const std::string>(v1_frame(topic, "presence_diff", payload));
   auto v2 = std::make_shared<const std::string>(v2_frame(topic, "presence_diff", payload));
   std::vector<std::shared_ptr<subscription>> targets;
   {
     std::lock_guard lock(m_mutex);
-    if (auto it = m_topics.find(topic); it != m_topics.end()) targets = it->second.subs;
+    if (auto it = m_topics.find(channel); it != m_topics.end()) targets = it->second.subs;
   }
-  for (const auto& s : targets) send_to(s, v1, v2, false);
+  for (const auto& s : targets) {
+    if (s->rights.read_presence) send_to(s, v1, v2, false);
+  }
 }
 
-void hub::track(const subscription& s, const json& record) {
+bool hub::track(const subscription& s, const json& record) {
+  if (!s.rights.track_presence) return false;
   presence_table::diff d;
   {
     std::lock_guard lock(m_mutex);
-    d = m_topics[s.topic].presence.track(s.id, s.presence_key, record, next_presence_ref());
+    d = m_topics[s.channel].presence.track(s.id, s.presence_key, record, next_presence_ref());
   }
-  send_diff(s.topic, d);
+  send_diff(s.channel, s.topic, d);
+  return true;
 }
 
 void hub::untrack(const subscription& s) {
   presence_table::diff d;
   {
     std::lock_guard lock(m_mutex);
-    auto it = m_topics.find(s.topic);
+    auto it = m_topics.find(s.channel);
     if (it == m_topics.end()) return;
     d = it->second.presence.untrack(s.id);
   }
-  if (!d.empty()) send_diff(s.topic, d);
+  if (!d.empty()) send_diff(s.channel, s.topic, d);
 }
 
-json hub::presence_state(const std::string& topic) {
+json hub::presence_state(const std::string& channel) {
   std::lock_guard lock(m_mutex);
-  auto it = m_topics.find(topic);
+  auto it = m_topics.find(channel);
   return it == m_topics.end() ? json::object() : it->second.presence.state();
 }
 
-void hub::broadcast(const subscription& from, const user_broadcast& b) {
+bool hub::broadcast(const subscription& from, const user_broadcast& b) {
+  if (!from.rights.send_broadcast) return false;
   std::shared_ptr<const std::string> v1;
   std::shared_ptr<const std::string> v2;
   bool v2_binary = true;
@@ -252,12 +269,14 @@ void hub::broadcast(const subscription& from, const user_broadcast& b) {
   std::vector<std::shared_ptr<subscription>> targets;
   {
     std::lock_guard lock(m_mutex);
-    if (auto it = m_topics.find(from.topic); it != m_topics.end()) targets = it->second.subs;
+    if (auto it = m_topics.find(from.channel); it != m_topics.end()) targets = it->second.subs;
   }
   for (const auto& s : targets) {
     if (s->id == from.id && !from.broadcast_self) continue;
+    if (!s->rights.read_broadcast) continue;
     send_to(s, v1, v2, v2_binary);
   }
+  return true;
 }
 
 std::shared_ptr<const json> hub::columns_of(const std::string& schema, const std::string& table) {

@@ -85,10 +85,32 @@ struct user_broadcast {
   std::string payload;  // JSON text, or raw bytes
 };
 
+/// What a caller may do on a channel. A public channel allows everything to everyone; on a
+/// private one the policies on realtime.messages decide each right for the caller.
+struct channel_rights {
+  bool read_broadcast = true;
+  bool read_presence = true;
+  bool send_broadcast = true;
+  bool track_presence = true;
+
+  /// Nothing at all: what a private channel grants when its policies cannot be asked.
+  static channel_rights none() { return {false, false, false, false}; }
+  /// A caller who may read neither broadcasts nor presence has no business on the channel.
+  bool may_join() const { return read_broadcast || read_presence; }
+};
+
+/// The hub's name for a channel. A private channel is a channel of its own, apart from the
+/// public one of the same topic: otherwise a public join would skip the private one's
+/// policies and still hear its presence and broadcasts.
+std::string channel_key(const std::string& topic, bool is_private);
+
 /// One joined channel of one socket.
 struct subscription {
   std::uint64_t id = 0;
   std::string topic;  // "realtime:<name>"
+  bool is_private = false;
+  std::string channel;    // channel_key(topic, is_private): whom it shares presence with
+  channel_rights rights;  // fixed before the hub learns of the channel
   std::string join_ref;
   protocol_version version = protocol_version::v1;
   std::weak_ptr<sink> out;
@@ -163,21 +185,26 @@ class hub {
   void run_db(std::function<void()> task);
   /// Starts capturing a table's changes: "ok", "missing", "not_published" or an error text.
   std::string watch(const std::string& schema, const std::string& table);
-  /// May `caller` join the private channel `topic` (the name without "realtime:")? The
-  /// policies on realtime.messages decide, reading the name through realtime.topic().
-  bool can_join_private(const std::string& topic, const common::auth_context& caller);
+  /// What `caller` may do on the private channel `topic` (the name without "realtime:") when
+  /// it announces its presence under `presence_key`. The policies on realtime.messages
+  /// decide, reading the name through realtime.topic(); nothing is granted when they cannot
+  /// be asked.
+  channel_rights private_rights(const std::string& topic, const common::auth_context& caller,
+                                const std::string& presence_key);
 
   /// Registers a joined channel.
   void add(const std::shared_ptr<subscription>& s);
   /// Forgets a channel and announces its presence leaving.
   void remove(const std::shared_ptr<subscription>& s);
-  /// Sends a broadcast to the channel's other members (and to the sender if it asked to).
-  void broadcast(const subscription& from, const user_broadcast& b);
-  /// Presence of one subscription; both announce a presence_diff to the whole channel.
-  void track(const subscription& s, const nlohmann::json& record);
+  /// Sends a broadcast to the channel's other members who may read it (and to the sender if
+  /// it asked to). False, and nothing sent, when the sender may not broadcast there.
+  bool broadcast(const subscription& from, const user_broadcast& b);
+  /// Presence of one subscription; both announce a presence_diff to the members who may read
+  /// presence. track answers false, and changes nothing, when the channel may not track.
+  bool track(const subscription& s, const nlohmann::json& record);
   void untrack(const subscription& s);
-  /// The channel's presence state, for presence_state after a join.
-  nlohmann::json presence_state(const std::string& topic);
+  /// The presence state of a channel (by channel_key), for presence_state after a join.
+  nlohmann::json presence_state(const std::string& channel);
 
   /// Delivers one committed change to every subscriber that asked for it and may see the row.
   /// Fails (and delivers nothing) when the database cannot answer; the caller retries.
@@ -206,7 +233,9 @@ class hub {
   /// Judges and sends a run of changes to one table: a single change of any kind, or several
   /// inserts and updates.
   common::result<common::unit, std::string> deliver_run(const row_change* first, std::size_t count);
-  void send_diff(const std::string& topic, const presence_table::diff& d);
+  /// Tells the members of `channel` who may read its presence what changed.
+  void send_diff(const std::string& channel, const std::string& topic,
+                 const presence_table::diff& d);
   /// One socket's frames from one run of changes, in order.
   struct outgoing {
     std::shared_ptr<sink> to;
@@ -236,8 +265,8 @@ class hub {
   const common::authenticator& m_auth;
   hub_limits m_limits;
   std::atomic<std::uint64_t> m_next_id{1};
-  std::mutex m_mutex;  // guards m_topics
-  std::unordered_map<std::string, topic_state> m_topics;
+  std::mutex m_mutex;                                     // guards m_topics
+  std::unordered_map<std::string, topic_state> m_topics;  // by channel_key
   std::mutex m_columns_mutex;
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> m_columns;
   /// A lane carries batches of frames into one event loop. A socket always uses the same lane

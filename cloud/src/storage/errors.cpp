@@ -26,6 +26,9 @@ storage_error too_large() {
 storage_error invalid_mime(const std::string& mime) {
   return {415, "InvalidMimeType", "invalid_mime_type", "mime type " + mime + " is not supported"};
 }
+storage_error contents_mismatch(const std::string& why) {
+  return {415, "InvalidMimeType", "invalid_mime_type", why};
+}
 storage_error invalid_request(const std::string& message) {
   return {400, "InvalidRequest", "Invalid Input", message};
 }

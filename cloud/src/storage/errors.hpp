@@ -25,6 +25,8 @@ storage_error access_denied(const std::string& message);
 storage_error duplicate();
 storage_error too_large();
 storage_error invalid_mime(const std::string& mime);
+/// The bytes are not what the declared type says they are.
+storage_error contents_mismatch(const std::string& why);
 storage_error invalid_request(const std::string& message);
 storage_error internal(const std::string& message);
 /// The database cannot be reached right now; the request may be repeated.

@@ -16,6 +16,7 @@
 #include "storage/errors.hpp"
 #include "storage/object_path.hpp"
 #include "storage/request_parts.hpp"
+#include "storage/signature.hpp"
 
 namespace nerith::storage {
 
@@ -446,6 +447,13 @@ http_response service::upload(const http_request& req, const common::auth_contex
   if (bucket_row->allowed_mime && !mime_allowed(content_type, *bucket_row->allowed_mime)) {
     return to_response(invalid_mime(base_mime(content_type)));
   }
+  // Picture buckets are served in place, so what they hold must really be the picture it
+  // says it is: a page declared as image/png would otherwise be one link away from running.
+  if (bucket_row->allowed_mime && is_picture_bucket(*bucket_row->allowed_mime)) {
+    if (auto why = picture_mismatch(base_mime(content_type), data)) {
+      return to_response(contents_mismatch(*why));
+    }
+  }
 
   const auto fresh_id = random_uuid();
   const auto version = random_uuid();
@@ -571,12 +579,16 @@ http_response service::read(const http_request& req, const common::auth_context*
 
   http_response res;
   const std::string etag = meta_string("eTag", "");
-  res.headers.emplace_back("content-type", meta_string("mimetype", "application/octet-stream"));
+  const std::string mimetype = meta_string("mimetype", "application/octet-stream");
+  res.headers.emplace_back("content-type", mimetype);
+  // Browsers must take the stored type at its word, and only pictures are shown in place:
+  // anything else (a page, a script, an SVG) is saved, never run as the cloud's own page.
+  res.headers.emplace_back("x-content-type-options", "nosniff");
   res.headers.emplace_back("cache-control", meta_string("cacheControl", "no-cache"));
   if (!etag.empty()) res.headers.emplace_back("etag", etag);
   res.headers.emplace_back("last-modified", last_modified);
   res.headers.emplace_back("accept-ranges", "bytes");
-  if (has_query_param(req.query, "download")) {
+  if (has_query_param(req.query, "download") || !served_inline(base_mime(mimetype))) {
     std::string name = query_param(req.query, "download");
     if (name.empty())
       name = key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1);
@@ -600,6 +612,7 @@ http_response service::read(const http_request& req, const common::auth_context*
     if (rr.kind == range_kind::unsatisfiable) {
       http_response bad;
       bad.status = 416;
+      bad.headers.emplace_back("x-content-type-options", "nosniff");
       bad.headers.emplace_back("content-range", "bytes */" + std::to_string(size));
       return bad;
     }
