@@ -69,7 +69,7 @@ std::filesystem::path this_executable() {
 page_backend choose_backend(std::unique_ptr<cloud_keeper>& keeper, const data_dirs& dirs) {
   const char* external = std::getenv("NERITH_LOCAL_CLOUD_CONFIG");
   if (NERITH_HOSTED_BACKEND || (external != nullptr && *external != '\0')) {
-    return {{}, [] { return local_cloud_script_from_env(); }};
+    return {{}, [] { return local_cloud_script_from_env(); }, {}, {}};
   }
   auto layout =
       find_cloud_layout(this_executable(), {NERITH_BUILD_CLOUD_PROGRAM, NERITH_BUILD_SQL_DIR,
@@ -77,15 +77,20 @@ page_backend choose_backend(std::unique_ptr<cloud_keeper>& keeper, const data_di
   if (!layout) {
     const cloud_failure missing{"The local cloud is not installed", layout.error(), {}};
     return {[missing]() -> result<unit, cloud_failure> { return fail(missing); },
-            [] { return local_cloud_script_from_json(""); }};
+            [] { return local_cloud_script_from_json(""); },
+            {},
+            {}};
   }
   keeper = std::make_unique<cloud_keeper>(layout.value(), dirs.local_cloud);
   cloud_keeper* k = keeper.get();
-  return {[k]() -> result<unit, cloud_failure> {
-            if (auto r = refuse_root(::geteuid()); !r) return r;
-            return k->start(k_cloud_start_limit);
-          },
-          [k] { return local_cloud_script_from_json(k->public_config()); }};
+  return {
+      [k]() -> result<unit, cloud_failure> {
+        if (auto r = refuse_root(::geteuid()); !r) return r;
+        return k->start(k_cloud_start_limit);
+      },
+      [k] { return local_cloud_script_from_json(k->public_config()); },
+      [k](std::function<void(const cloud_failure&)> report) { k->on_failure(std::move(report)); },
+      [k] { k->cancel(); }};
 }
 
 /// Only the update test's own builds of the host take the update server and its key from the

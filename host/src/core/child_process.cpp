@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -18,6 +19,30 @@ namespace {
 exit_status status_of(int raw) {
   if (WIFSIGNALED(raw)) return {true, WTERMSIG(raw)};
   return {false, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+/// Closes every descriptor from `first` up, except `keep`. close_range does it in one call
+/// whatever the limit; a kernel without it (before 5.9) gets the loop up to the soft limit.
+/// Async-signal-safe: it runs between fork and exec.
+void close_descriptors_from(int first, int keep) {
+#if defined(__linux__) && defined(SYS_close_range)
+  const auto range = [](unsigned from, unsigned to) {
+    return from > to ? 0L : ::syscall(SYS_close_range, from, to, 0U);
+  };
+  const unsigned k = static_cast<unsigned>(keep);
+  if (keep < first) {
+    if (range(static_cast<unsigned>(first), ~0U) == 0) return;
+  } else if (range(static_cast<unsigned>(first), k - 1) == 0 && range(k + 1, ~0U) == 0) {
+    return;
+  }
+#endif
+  rlimit limit{};
+  long top = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    top = static_cast<long>(limit.rlim_cur);
+  for (long fd = first; fd < top; ++fd) {
+    if (fd != keep) ::close(static_cast<int>(fd));
+  }
 }
 
 /// Only async-signal-safe calls happen between fork and exec: the host has threads (WebKit's,
@@ -43,10 +68,9 @@ exit_status status_of(int raw) {
     ::dup2(out, STDERR_FILENO);
   }
   // Descriptors the toolkit opened without close-on-exec would otherwise leak into a database
-  // server that runs for hours. The report pipe is close-on-exec and is kept for exec's answer.
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != report_fd) ::close(fd);
-  }
+  // server that runs for hours, whatever their number. The report pipe is close-on-exec and is
+  // kept for exec's answer.
+  close_descriptors_from(3, report_fd);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -170,8 +194,11 @@ exit_status child_process::stop(std::chrono::milliseconds grace) {
 // --- kept_process -------------------------------------------------------------------------
 
 kept_process::kept_process(std::function<spawn_spec()> make_spec, restart_policy policy,
-                           exit_listener on_exit)
-    : m_make_spec(std::move(make_spec)), m_policy(policy), m_on_exit(std::move(on_exit)) {}
+                           exit_listener on_exit, give_up_listener on_give_up)
+    : m_make_spec(std::move(make_spec)),
+      m_policy(policy),
+      m_on_exit(std::move(on_exit)),
+      m_on_give_up(std::move(on_give_up)) {}
 
 kept_process::~kept_process() {
   stop();
@@ -204,6 +231,7 @@ result<unit> kept_process::start() {
 void kept_process::keep(std::optional<child_process> child) {
   auto delay = m_policy.first_delay;
   bool first_run = true;
+  int quick_deaths = 0;
   while (true) {
     const auto started_at = std::chrono::steady_clock::now();
     std::optional<exit_status> ended;
@@ -243,6 +271,11 @@ void kept_process::keep(std::optional<child_process> child) {
 
     const bool healthy = std::chrono::steady_clock::now() - started_at >= m_policy.healthy_after;
     if (healthy || bounced) delay = m_policy.first_delay;
+    quick_deaths = healthy || bounced ? 0 : quick_deaths + 1;
+    if (m_policy.give_up_after > 0 && quick_deaths >= m_policy.give_up_after) {
+      if (m_on_give_up) m_on_give_up(*ended, quick_deaths);
+      return;
+    }
     const auto wait = bounced ? std::chrono::milliseconds(0) : delay;
     if (!bounced) delay = std::min(delay * 2, m_policy.max_delay);
     while (true) {

@@ -72,6 +72,10 @@ struct restart_policy {
   std::chrono::milliseconds max_delay{30000};
   /// A child that ran this long counts as healthy again: the next death waits first_delay.
   std::chrono::milliseconds healthy_after{60000};
+  /// After this many deaths in a row, each before healthy_after, the keeper stops restarting
+  /// and tells its give-up listener: something outside (a full disk, a broken cluster) keeps
+  /// it down, and restarting forever would only hide that. 0: never give up.
+  int give_up_after = 0;
 };
 
 /// Keeps one child running on its own thread: starts it, notices its death, starts it again
@@ -82,8 +86,12 @@ class kept_process {
   /// Called on the keeper's thread after the child died and before it is started again.
   using exit_listener = std::function<void(const exit_status&)>;
 
+  /// Called on the keeper's thread when it stopped restarting (see give_up_after), with the
+  /// last run's exit.
+  using give_up_listener = std::function<void(const exit_status&, int deaths)>;
+
   kept_process(std::function<spawn_spec()> make_spec, restart_policy policy = {},
-               exit_listener on_exit = {});
+               exit_listener on_exit = {}, give_up_listener on_give_up = {});
   ~kept_process();
   kept_process(const kept_process&) = delete;
   kept_process& operator=(const kept_process&) = delete;
@@ -108,6 +116,7 @@ class kept_process {
   std::function<spawn_spec()> m_make_spec;
   restart_policy m_policy;
   exit_listener m_on_exit;
+  give_up_listener m_on_give_up;
   std::chrono::milliseconds m_grace{10000};
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;

@@ -1,12 +1,15 @@
 #include "child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace nerith::host {
 namespace {
@@ -135,6 +138,67 @@ TEST(kept_process, a_child_that_dies_is_started_again) {
   EXPECT_NE(::kill(second, 0), 0) << "stop leaves nothing running";
   // No start after the stop, however long one waits.
   EXPECT_EQ(kept.starts(), 2);
+}
+
+TEST(kept_process, gives_up_after_quick_deaths_in_a_row_and_says_so) {
+  struct c {
+    std::chrono::milliseconds healthy_after;
+    bool gives_up;
+  };
+  // Deaths within healthy_after count; a child that had run long enough resets the count.
+  for (const auto& t : {c{60s, true}, c{0ms, false}}) {
+    std::atomic<int> gave_up{0};
+    std::atomic<int> deaths{0};
+    kept_process kept([] { return shell("echo could not write: No space left >&2; exit 1"); },
+                      restart_policy{1ms, 5ms, t.healthy_after, 3}, {},
+                      [&](const exit_status& last, int n) {
+                        deaths = n;
+                        if (!last.success()) ++gave_up;
+                      });
+    ASSERT_TRUE(kept.start());
+    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    while (kept.starts() < 6 && gave_up == 0 && std::chrono::steady_clock::now() < deadline)
+      ::usleep(20000);
+    // Settled: a keeper that gave up starts nothing more.
+    ::usleep(200000);
+    if (t.gives_up) {
+      EXPECT_EQ(gave_up.load(), 1);
+      EXPECT_EQ(deaths.load(), 3);
+      EXPECT_EQ(kept.starts(), 3);
+      EXPECT_EQ(kept.pid(), -1);
+    } else {
+      EXPECT_EQ(gave_up.load(), 0);
+      EXPECT_GE(kept.starts(), 6);
+    }
+    kept.stop();
+  }
+}
+
+TEST(child_process, inherits_no_descriptor_beyond_the_standard_three) {
+  temp_dir dir;
+  const auto log = dir.path / "fds";
+  // A descriptor the host left open without close-on-exec, far above the old 1024 cut-off.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int high = static_cast<int>(std::min<rlim_t>(limit.rlim_cur - 1, 4000));
+  ASSERT_GT(high, 1024) << "the soft descriptor limit is too low to test this";
+  ASSERT_EQ(::dup2(leaked, high), high);
+  ASSERT_EQ(::dup2(leaked, 5), 5);
+  // ls lists the shell's descriptors, not its own (a glob in the shell would count the
+  // directory handle it reads them with).
+  auto child = child_process::spawn(shell("ls /proc/$$/fd; true", log));
+  ::close(high);
+  ::close(5);
+  ::close(leaked);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->wait_for(k_patience));
+  std::istringstream fds(read_all(log));
+  std::vector<int> open_fds;
+  for (std::string line; std::getline(fds, line);) open_fds.push_back(std::stoi(line));
+  for (int fd : open_fds) EXPECT_LE(fd, 2) << "descriptor " << fd << " reached the child";
+  EXPECT_EQ(open_fds.size(), 3u) << read_all(log);
 }
 
 TEST(kept_process, bounce_replaces_the_child_without_counting_a_death) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,8 @@ using clock = std::chrono::steady_clock;
 // The cluster's only account; the cloud signs in with the generated password from pgpass.
 constexpr const char* k_admin = "nerith_admin";
 constexpr std::size_t k_log_lines = 12;
+// Quick deaths in a row after which the database is left down and the writer is told.
+constexpr int k_database_give_up_after = 3;
 
 bool is_file(const fs::path& p) {
   std::error_code ec;
@@ -48,6 +51,10 @@ cloud_failure failure(std::string what, std::string detail, fs::path log = {}) {
     if (!tail.empty()) detail += "\n\n" + tail;
   }
   return {std::move(what), std::move(detail), std::move(log)};
+}
+
+cloud_failure cancelled() {
+  return {"The start was cancelled", "The window was closed while the local cloud started.", {}};
 }
 
 bool write_private_file(const fs::path& path, const std::string& text) {
@@ -201,9 +208,17 @@ result<unit, cloud_failure> cloud_keeper::make_cluster(clock::time_point deadlin
                                                                              ". Is PostgreSQL 15 "
                                                                              "installed?"));
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-  auto ended = initdb->wait_for(std::max(left, std::chrono::milliseconds(0)));
+  // Watched in short steps, so a window closed meanwhile is not kept waiting for initdb.
+  std::optional<exit_status> ended;
+  while (!(ended = initdb->wait_for(std::chrono::milliseconds(100))) && !m_cancelled &&
+         clock::now() < deadline) {
+  }
   fs::remove(pwfile, ec);
+  if (!ended && m_cancelled) {
+    initdb->stop(std::chrono::seconds(2));
+    fs::remove_all(pg / "cluster.new", ec);
+    return fail(cancelled());
+  }
   if (!ended) {
     initdb->stop(std::chrono::seconds(5));
     return fail(failure("The database (PostgreSQL) could not be set up",
@@ -243,23 +258,34 @@ result<unit, cloud_failure> cloud_keeper::start_database(clock::time_point deadl
           s.stop_signal = SIGINT;
           return s;
         },
-        restart_policy{},
+        restart_policy{.give_up_after = k_database_give_up_after},
         // After a database crash the cloud's pooled connections are dead; a fresh cloud
         // reconnects (it waits for the database while it restarts).
         [this](const exit_status&) {
           if (kept_process* cloud = m_running_cloud.load()) cloud->bounce();
+        },
+        // A database that cannot stay up (a full disk, a damaged cluster) is not restarted
+        // forever behind the writer's back: the window shows why, with the log's last lines.
+        [this](const exit_status& last, int deaths) {
+          if (!m_on_failure) return;
+          m_on_failure(failure("The database (PostgreSQL) keeps stopping",
+                               "It stopped " + std::to_string(deaths) +
+                                   " times in a row right after starting; the last time postgres " +
+                                   last.describe() + ".",
+                               database_log()));
         });
     if (auto r = m_database->start(); !r) {
       return fail(failure("The database (PostgreSQL) did not start",
                           r.error() + ". Is PostgreSQL 15 installed?"));
     }
-    while (clock::now() < deadline) {
+    while (clock::now() < deadline && !m_cancelled) {
       if (auto ended = m_database->first_exit_within(std::chrono::milliseconds(100))) break;
       if (accepts_connections(m_pg_port)) return unit{};
     }
     const auto ended = m_database->first_exit_within(std::chrono::milliseconds(0));
     m_database->stop();
     m_database.reset();
+    if (m_cancelled) return fail(cancelled());
     if (!ended) {
       return fail(failure("The database (PostgreSQL) did not start", "it was not ready in time",
                           database_log()));
@@ -299,7 +325,7 @@ result<unit, cloud_failure> cloud_keeper::start_cloud(clock::time_point deadline
     return fail(failure("The local cloud did not start", r.error()));
   }
   m_running_cloud = m_cloud.get();
-  while (clock::now() < deadline) {
+  while (clock::now() < deadline && !m_cancelled) {
     if (auto ended = m_cloud->first_exit_within(std::chrono::milliseconds(100))) {
       m_cloud->stop();
       return fail(failure("The local cloud did not start", "nerith-cloud " + ended->describe(),
@@ -311,6 +337,7 @@ result<unit, cloud_failure> cloud_keeper::start_cloud(clock::time_point deadline
     }
   }
   m_cloud->stop();
+  if (m_cancelled) return fail(cancelled());
   return fail(failure("The local cloud did not start", "it was not ready in time", cloud_log()));
 }
 
@@ -325,7 +352,12 @@ result<unit, cloud_failure> cloud_keeper::start(std::chrono::seconds limit) {
   const auto deadline = clock::now() + limit;
   if (auto r = prepare_folders(); !r) return r;
   if (auto r = make_cluster(deadline); !r) return r;
+  if (m_cancelled) return fail(cancelled());
   if (auto r = start_database(deadline); !r) return r;
+  if (m_cancelled) {
+    stop();
+    return fail(cancelled());
+  }
   if (auto r = start_cloud(deadline); !r) {
     stop();
     return r;

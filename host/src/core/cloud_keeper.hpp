@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,16 @@ class cloud_keeper {
   /// Stops the cloud, then the database. Safe to call more than once.
   void stop();
 
+  /// Makes a start() under way on another thread give up soon: the window closed while the
+  /// database was still being made. A half-made cluster is made again next time.
+  void cancel() { m_cancelled = true; }
+
+  /// Told, on a keeper thread, when a part that was running stopped for good (the database
+  /// died three times in a row right after starting). Set it before start().
+  void on_failure(std::function<void(const cloud_failure&)> listener) {
+    m_on_failure = std::move(listener);
+  }
+
   /// How many times each has been started (crash restarts included); for tests and the log.
   int cloud_starts() const;
   int database_starts() const;
@@ -80,6 +91,8 @@ class cloud_keeper {
   std::unique_ptr<kept_process> m_cloud;
   // What the database's keeper bounces after a database crash; read on that keeper's thread.
   std::atomic<kept_process*> m_running_cloud{nullptr};
+  std::function<void(const cloud_failure&)> m_on_failure;
+  std::atomic<bool> m_cancelled{false};
 };
 
 /// PostgreSQL will not run as root; an app started as root gets this explanation instead of

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace nerith::host {
 namespace {
@@ -149,6 +151,35 @@ TEST(cloud_keeper, a_crashed_cloud_comes_back_on_the_same_address) {
   keeper.stop();
   EXPECT_FALSE(alive(cloud));
   EXPECT_FALSE(alive(database));
+}
+
+TEST(cloud_keeper, a_database_that_keeps_dying_is_reported_not_restarted_forever) {
+  fixture f;
+  cloud_keeper keeper(f.layout, f.data());
+  std::mutex m;
+  std::vector<cloud_failure> reported;
+  keeper.on_failure([&](const cloud_failure& failure) {
+    std::lock_guard lock(m);
+    reported.push_back(failure);
+  });
+  ASSERT_TRUE(keeper.start(60s));
+  // From now on every start of the database fails, as on a full disk.
+  f.make_fail("postgres");
+  ::kill(keeper.database_pid(), SIGKILL);
+  wait_until([&] {
+    std::lock_guard lock(m);
+    return !reported.empty();
+  });
+  ::usleep(300000);  // a keeper that gave up starts nothing more
+  std::lock_guard lock(m);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].what, "The database (PostgreSQL) keeps stopping");
+  EXPECT_EQ(reported[0].log.filename(), "postgres.log");
+  EXPECT_NE(reported[0].detail.find("could not create lock file"), std::string::npos)
+      << reported[0].detail;
+  EXPECT_EQ(keeper.database_starts(), 3);
+  EXPECT_EQ(keeper.database_pid(), -1);
+  keeper.stop();
 }
 
 TEST(cloud_keeper, a_failure_names_the_part_the_reason_and_the_log) {

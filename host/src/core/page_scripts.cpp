@@ -64,8 +64,29 @@ std::string bridge_script(std::string_view token) {
     window.dispatchEvent(new CustomEvent('nerith-host:' + event, { detail: payload }));
   }
 
+  // The page's answer to "the window is closing": one handler, which the host awaits (within
+  // its own bound) before it tears the page down and stops the cloud.
+  let closingHandler = null;
+  function onBeforeClose(handler) {
+    if (typeof handler !== 'function') throw new TypeError('close handler must be a function');
+    closingHandler = handler;
+    return () => {
+      if (closingHandler === handler) closingHandler = null;
+    };
+  }
+  function prepareToClose(timeoutMs) {
+    const handler = closingHandler;
+    if (!handler) return Promise.resolve('null');
+    return Promise.resolve()
+      .then(() => handler(timeoutMs))
+      .then(
+        (outcome) => JSON.stringify(outcome === undefined ? null : outcome),
+        (e) => JSON.stringify({ error: textOf(e) }),
+      );
+  }
+
   Object.defineProperty(window, '__NERITH_HOST__', {
-    value: Object.freeze({ invoke, listen, __emit: emit }),
+    value: Object.freeze({ invoke, listen, onBeforeClose, __emit: emit, __prepareToClose: prepareToClose }),
     enumerable: false,
     configurable: false,
     writable: false,

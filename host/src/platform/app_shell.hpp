@@ -32,6 +32,11 @@ struct page_backend {
   std::function<result<unit, cloud_failure>()> prepare;
   /// The text of /local-cloud.js, asked for on every load of the page.
   std::function<std::string()> page_script;
+  /// Hands over where to report a backend that stopped for good after it had started (called
+  /// once, before prepare, on the window's thread; the report may come from any thread).
+  std::function<void(std::function<void(const cloud_failure&)>)> watch;
+  /// Asks a prepare still running to give up soon (the window closed meanwhile); any thread.
+  std::function<void()> cancel;
 };
 
 class app_shell {

@@ -10,7 +10,7 @@ import {
   persistWorkspaceRoute,
   syncRestoreWorkspacePathFromStorage,
 } from '../route-memory';
-import { applyStartupWindowPreset } from '../host';
+import { applyStartupWindowPreset, installHostClosing } from '../host';
 import { installConsoleNoiseFilter } from './consoleNoise';
 import { installFeatures } from './features';
 
@@ -33,5 +33,7 @@ export function bootstrap(): void {
 
   installConsoleNoiseFilter();
   installFeatures();
+  // After the features: closing the desktop window runs the leave steps they registered.
+  installHostClosing();
   syncRestoreWorkspacePathFromStorage();
 }

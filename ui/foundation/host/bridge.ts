@@ -89,6 +89,11 @@ export interface HostEventMap {
 export interface HostBridge {
   invoke(cmd: string, args?: unknown): Promise<unknown>;
   listen(event: string, callback: (payload: unknown) => void): () => void;
+  /**
+   * The page's answer when the window closes: the host awaits it (within its
+   * own bound) before the page goes. One handler; returns its removal.
+   */
+  onBeforeClose?(handler: (timeoutMs: number) => Promise<unknown>): () => void;
 }
 
 declare global {

@@ -13,6 +13,13 @@ export {
 } from './bridge';
 export { hostWindow, type HostWindowApi } from './window';
 export {
+  installHostClosing,
+  finishBeforeClose,
+  appClosingDeps,
+  type ClosingDeps,
+  type ClosingOutcome,
+} from './closing';
+export {
   WINDOW_PRESETS,
   WINDOW_PRESET_LABEL_KEYS,
   DEFAULT_WINDOW_PRESET,

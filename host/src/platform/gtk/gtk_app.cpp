@@ -15,6 +15,8 @@
 
 #include "core/asset_table.hpp"
 #include "core/brotli_codec.hpp"
+#include "core/host_texts.hpp"
+#include "core/navigation_guard.hpp"
 #include "core/page_scripts.hpp"
 #include "core/status_pages.hpp"
 
@@ -23,10 +25,17 @@ namespace {
 
 constexpr const char* k_self_test_channel = "nerithSelfTest";
 
+// How long a closing window waits for the page to send (or keep locally) what it has not
+// saved. Past it the app closes anyway: a page that hangs must not keep the app open.
+constexpr guint k_close_bound_ms = 5000;
+// What the page gets of that bound for its own steps, so its answer (with the local copies it
+// kept) still arrives before the host gives up on it.
+constexpr int k_page_leave_ms = 4000;
+// A close that is over within this shows nothing; a longer one says why the window stays.
+constexpr guint k_saving_note_after_ms = 300;
+
 bool on_our_origin(const char* uri) {
-  if (uri == nullptr) return false;
-  const std::string prefix = std::string(k_origin) + "/";
-  return g_str_has_prefix(uri, prefix.c_str()) || std::string_view(uri) == k_origin;
+  return uri != nullptr && on_application_origin(uri);
 }
 
 bool handed_to_system(const char* uri) {
@@ -108,12 +117,21 @@ class gtk_shell final : public app_shell {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
+  static void on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer self);
 
   result<unit> build_view(const data_dirs& dirs);
   void load_start_page();
   void show_failure(const cloud_failure& failure);
+  /// The backend stopped for good while the interface was up: the page keeps what it has not
+  /// sent in its local copies (it could not reach the cloud anyway), then the failure replaces it.
+  void show_failure_over_page(const cloud_failure& failure);
   void emit_to_page(const std::string& event, const std::string& payload_json);
   void finish_self_test(int code, const std::string& detail);
+  /// Every way out of the app comes here: the page is asked to finish, and the loop ends once it
+  /// answered or the bound passed. A second request while waiting changes nothing.
+  void request_close();
+  void show_saving_note();
+  void finish_close(const char* why);
 
   shell_options m_options;
   gtk_desktop m_desktop;
@@ -123,8 +141,14 @@ class gtk_shell final : public app_shell {
   g_object_ptr<GApplication> m_application;
   g_object_ptr<WebKitWebContext> m_web_context;
   g_object_ptr<WebKitUserContentManager> m_content;
-  WebKitWebView* m_view = nullptr;  // owned by the window
-  GtkWidget* m_window = nullptr;    // owned by GTK until destroyed
+  WebKitWebView* m_view = nullptr;     // owned by the window
+  GtkWidget* m_window = nullptr;       // owned by GTK until destroyed
+  GtkWidget* m_saving_note = nullptr;  // owned by the window
+  bool m_closing = false;
+  bool m_closed = false;
+  guint m_close_timer = 0;
+  guint m_note_timer = 0;
+  std::string m_page_language;  // the interface's, read when a close begins
   size_px m_last_size{};
   bool m_self_test_done = false;
   std::string m_bridge_token = make_bridge_token();
@@ -302,7 +326,7 @@ void gtk_shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   // stopped before the new page replaces ours.
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri != nullptr && !on_our_origin(uri) && !g_str_has_prefix(uri, "about:")) {
+    if (uri != nullptr && leaves_application(uri)) {
       std::cerr << "[host] refused to leave the application for " << uri << "\n";
       webkit_web_view_stop_loading(view);
     }
@@ -421,6 +445,8 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
                    }),
                    nullptr);
   if (m_options.automation) {
+    // The driver ends its session by closing the view and expects it gone at once; a session
+    // is a test's, with nothing of a writer's to wait for.
     g_signal_connect(m_view, "close",
                      G_CALLBACK(+[](WebKitWebView*, gpointer) { gtk_main_quit(); }), nullptr);
   }
@@ -438,7 +464,16 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
                      static_cast<gtk_shell*>(p)->m_desktop.attach(nullptr);
                      static_cast<gtk_shell*>(p)->m_view = nullptr;
                      static_cast<gtk_shell*>(p)->m_window = nullptr;
+                     static_cast<gtk_shell*>(p)->m_saving_note = nullptr;
                      if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
+  // The title bar's close button, Close Window and Quit all arrive here (the menu closes the
+  // window rather than ending the loop); the window stays until the page has finished.
+  g_signal_connect(m_window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
+                     static_cast<gtk_shell*>(p)->request_close();
+                     return TRUE;
                    }),
                    this);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
@@ -446,13 +481,33 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   install_menu_bar(GTK_BOX(box), window, m_view, m_desktop, config.product_name, config.version);
-  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_view), TRUE, TRUE, 0);
+  // The "Saving…" note floats over the page, so it shows even when the page itself is stuck.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
+  m_saving_note = gtk_label_new(nullptr);
+  gtk_widget_set_name(m_saving_note, "nerith-saving-note");
+  gtk_widget_set_halign(m_saving_note, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(m_saving_note, GTK_ALIGN_CENTER);
+  gtk_widget_set_no_show_all(m_saving_note, TRUE);
+  {
+    g_object_ptr<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(),
+                                    "#nerith-saving-note { background: #2b2622; color: #f6f1e7;"
+                                    " padding: 12px 24px; border-radius: 6px; font-size: 15px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(m_saving_note),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_saving_note);
+  gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(m_window), box);
   // The configured size is the page's, so the window grows by the menu bar above it. The bar
   // has a height only once it is visible, so the window's contents are shown first (the window
   // itself still waits for run()).
   gtk_widget_show_all(box);
-  m_desktop.attach_page(GTK_WIDGET(m_view));
+  // The overlay is what the box holds and is exactly the page's size.
+  m_desktop.attach_page(overlay);
   m_desktop.set_inner_size({config.window_width, config.window_height});
   return unit{};
 }
@@ -504,6 +559,124 @@ void gtk_shell::show_failure(const cloud_failure& failure) {
   webkit_web_view_load_html(m_view, html.c_str(), "about:blank");
 }
 
+void gtk_shell::request_close() {
+  if (m_closing || m_closed) return;
+  m_closing = true;
+  // Only the interface has anything to finish; the host's own screens close at once.
+  if (m_view == nullptr || !on_our_origin(webkit_web_view_get_uri(m_view))) {
+    finish_close("nothing to save");
+    return;
+  }
+  m_close_timer = g_timeout_add(
+      k_close_bound_ms,
+      +[](gpointer p) -> gboolean {
+        auto* self = static_cast<gtk_shell*>(p);
+        self->m_close_timer = 0;
+        std::cerr << "[host] the page did not finish its saves within " << k_close_bound_ms
+                  << " ms; closing anyway\n";
+        self->finish_close("bound passed");
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  m_note_timer = g_timeout_add(
+      k_saving_note_after_ms,
+      +[](gpointer p) -> gboolean {
+        auto* self = static_cast<gtk_shell*>(p);
+        self->m_note_timer = 0;
+        self->show_saving_note();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  // The note speaks the interface's language, which the page keeps on its root element.
+  webkit_web_view_evaluate_javascript(
+      m_view, "document.documentElement.lang", -1, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer p) {
+        g_object_ptr<JSCValue> lang(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        if (!lang || !jsc_value_is_string(lang.get())) return;
+        g_chars_ptr text(jsc_value_to_string(lang.get()));
+        static_cast<gtk_shell*>(p)->m_page_language = text.get();
+      },
+      this);
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "bound", "i", k_page_leave_ms);
+  // The page's answer is a promise; WebKit resolves it before calling back. The shell outlives
+  // the call: the loop that delivers it ends only in finish_close().
+  webkit_web_view_call_async_javascript_function(
+      m_view,
+      "const host = window.__NERITH_HOST__;"
+      "return host && host.__prepareToClose ? await host.__prepareToClose(bound) : 'null';",
+      -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr, on_page_ready_to_close, this);
+}
+
+void gtk_shell::on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer self_ptr) {
+  auto* self = static_cast<gtk_shell*>(self_ptr);
+  GError* raw = nullptr;
+  g_object_ptr<JSCValue> answer(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw));
+  g_error_ptr error(raw);
+  if (!answer) {
+    std::cerr << "[host] the page could not finish before closing: "
+              << (error ? error->message : "no answer") << "\n";
+  } else {
+    g_chars_ptr text(jsc_value_to_string(answer.get()));
+    std::cerr << "[host] page finished before closing: " << (text ? text.get() : "") << "\n";
+  }
+  self->finish_close("page answered");
+}
+
+void gtk_shell::show_saving_note() {
+  if (m_saving_note == nullptr || m_closed) return;
+  std::string language = m_page_language;
+  if (language.empty()) language = g_get_language_names()[0];
+  const auto text = host_text_in(host_text::saving_before_close, language);
+  gtk_label_set_text(GTK_LABEL(m_saving_note), std::string(text).c_str());
+  gtk_widget_show(m_saving_note);
+}
+
+void gtk_shell::finish_close(const char* why) {
+  if (m_closed) return;
+  m_closed = true;
+  if (m_close_timer != 0) g_source_remove(m_close_timer);
+  if (m_note_timer != 0) g_source_remove(m_note_timer);
+  m_close_timer = m_note_timer = 0;
+  std::cerr << "[host] closing (" << why << ")\n";
+  std::cerr.flush();
+  // The window and its web view go now, while the loop still runs: WebKit closes the page
+  // and its storage connections in order rather than at process exit.
+  if (m_window != nullptr) gtk_widget_destroy(m_window);
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void gtk_shell::show_failure_over_page(const cloud_failure& failure) {
+  if (m_closing || m_view == nullptr) return;
+  if (!on_our_origin(webkit_web_view_get_uri(m_view))) {
+    show_failure(failure);
+    return;
+  }
+  struct pending {
+    gtk_shell* self;
+    cloud_failure failure;
+  };
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  // No time for sends: nothing answers. The page's copies are written before it answers.
+  g_variant_dict_insert(&args, "bound", "i", 0);
+  webkit_web_view_call_async_javascript_function(
+      m_view,
+      "const host = window.__NERITH_HOST__;"
+      "return host && host.__prepareToClose ? await host.__prepareToClose(bound) : 'null';",
+      -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<pending> done(static_cast<pending*>(p));
+        g_object_ptr<JSCValue> answer(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, nullptr));
+        if (!done->self->m_closing) done->self->show_failure(done->failure);
+      },
+      new pending{this, failure});
+}
+
 result<int> gtk_shell::run(const app_context& ctx, const command_table& commands,
                            const data_dirs& dirs, page_backend backend) {
   m_ctx = &ctx;
@@ -513,18 +686,24 @@ result<int> gtk_shell::run(const app_context& ctx, const command_table& commands
   if (auto built = build_view(dirs); !built)
     return fail("could not build the application: " + built.error());
 
-  // A desktop logout or a `kill` ends the loop like closing the window does, so the local
-  // cloud is stopped in order and local storage is flushed.
+  // A desktop logout or a `kill` closes like the window's close button: the page finishes
+  // first, then the local cloud stops in order. A repeated signal waits for the same close.
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
         sig,
-        +[](gpointer) -> gboolean {
-          if (gtk_main_level() > 0) gtk_main_quit();
+        +[](gpointer p) -> gboolean {
+          static_cast<gtk_shell*>(p)->request_close();
           return G_SOURCE_CONTINUE;
         },
-        nullptr);
+        this);
   }
+  m_desktop.set_close_request([this] { request_close(); });
 
+  if (backend.watch) {
+    backend.watch([this](const cloud_failure& failure) {
+      m_desktop.run_on_main_thread([this, failure] { show_failure_over_page(failure); });
+    });
+  }
   gtk_widget_show_all(m_window);
   gtk_widget_grab_focus(GTK_WIDGET(m_view));
   std::thread preparing;
@@ -560,10 +739,18 @@ result<int> gtk_shell::run(const app_context& ctx, const command_table& commands
         this);
   }
   gtk_main();
+  m_desktop.set_close_request({});
+  if (m_close_timer != 0) g_source_remove(m_close_timer);
+  if (m_note_timer != 0) g_source_remove(m_note_timer);
+  m_close_timer = m_note_timer = 0;
   if (m_window != nullptr) gtk_widget_destroy(m_window);
-  // A window closed while the cloud was still starting: the start finishes (or gives up) and
-  // main() then stops whatever it started.
-  if (preparing.joinable()) preparing.join();
+  // A window closed while the cloud was still starting: the start is cancelled rather than
+  // left to finish behind no window (holding the data folder, so a new launch would find it
+  // taken), and main() then stops whatever it had started.
+  if (preparing.joinable()) {
+    if (backend.cancel) backend.cancel();
+    preparing.join();
+  }
   return m_desktop.exit_code();
 }
 

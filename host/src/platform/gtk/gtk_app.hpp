@@ -64,6 +64,9 @@ class gtk_desktop final : public desktop_services {
   void set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {
     m_event_sink = std::move(sink);
   }
+  /// What exit() and restart() start instead of ending the loop: the shell's close, which lets
+  /// the page finish its saves first. Empty: the loop ends at once.
+  void set_close_request(std::function<void()> close) { m_close_request = std::move(close); }
   std::string executable_path() override;
   result<unit> open_with_system(const std::string& uri) override;
   void run_on_main_thread(std::function<void()> task) override;
@@ -86,6 +89,7 @@ class gtk_desktop final : public desktop_services {
   char** m_argv = nullptr;
   g_object_ptr<SoupSession> m_http;
   std::function<void(const std::string&, const std::string&)> m_event_sink;
+  std::function<void()> m_close_request;
 };
 
 /// Installs the menu bar into `box` above the web view, wired to `window` and `view`.

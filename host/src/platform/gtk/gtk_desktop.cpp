@@ -343,13 +343,19 @@ void gtk_desktop::run_on_main_thread(std::function<void()> task) {
 
 void gtk_desktop::exit(int code) {
   m_exit_code = code;
-  // Leaving from an idle callback lets the bridge deliver this call's answer first.
+  // Leaving from an idle callback lets the bridge deliver this call's answer first. An exit or
+  // an update's restart closes like the window does: the page finishes its saves first.
   g_idle_add(
-      +[](gpointer) -> gboolean {
-        gtk_main_quit();
+      +[](gpointer p) -> gboolean {
+        auto* self = static_cast<gtk_desktop*>(p);
+        if (self->m_close_request) {
+          self->m_close_request();
+        } else if (gtk_main_level() > 0) {
+          gtk_main_quit();
+        }
         return G_SOURCE_REMOVE;
       },
-      nullptr);
+      this);
 }
 
 }  // namespace nerith::host

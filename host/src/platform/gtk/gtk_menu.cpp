@@ -73,8 +73,9 @@ void on_hide(GtkMenuItem*, gpointer data) {
   gtk_window_iconify(static_cast<menu_context*>(data)->window);
 }
 
-void on_quit(GtkMenuItem*, gpointer) {
-  gtk_main_quit();
+void on_quit(GtkMenuItem*, gpointer data) {
+  // With one window, quitting is closing it: the same wait for the page's last saves.
+  gtk_window_close(static_cast<menu_context*>(data)->window);
 }
 
 void on_close(GtkMenuItem*, gpointer data) {
