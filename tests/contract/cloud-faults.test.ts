@@ -13,6 +13,10 @@ import { newClient } from '../harness/supabase';
 import { killCloud, killDatabase, startCloudAgain, startDatabase, within } from '../harness/faults';
 import { serviceClient, signUpWriter, unique, type Writer } from './support/world';
 
+/** Bytes a picture bucket takes as a PNG (its signature, then noise), every one different. */
+const pictureBytes = (size: number) =>
+  Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), randomBytes(size)]);
+
 // Longer than any answer the cloud gives when it is healthy or when PostgreSQL is refusing
 // connections, plus the client's own retries of a 503 read (about 7 s); a request still open
 // past it is a hang.
@@ -99,7 +103,7 @@ describe('PostgreSQL killed under the cloud', () => {
     const storageStatus = async (): Promise<number | undefined> => {
       const { error } = await writer.client.storage
         .from('covers')
-        .upload(`${unique('outage')}.png`, randomBytes(1024), { contentType: 'image/png' });
+        .upload(`${unique('outage')}.png`, pictureBytes(1024), { contentType: 'image/png' });
       return (error as { status?: number } | null)?.status;
     };
     const cases: Array<{ what: string; status: () => Promise<number | undefined> }> = [
@@ -117,7 +121,12 @@ describe('PostgreSQL killed under the cloud', () => {
       {
         what: 'a remote function',
         status: async () =>
-          (await writer.client.rpc('lookup_email_for_username', { p_username: 'nobody' })).status,
+          (
+            await writer.client.rpc('resolve_username_sign_in', {
+              p_username: 'nobody',
+              p_password: 'x',
+            })
+          ).status,
       },
       {
         what: 'a sign-in',
@@ -195,11 +204,11 @@ describe('nerith-cloud killed with SIGKILL', () => {
     const uploading = (async () => {
       const bucket = writer.client.storage.from('covers');
       for (let j = 0; !stop; j += 1) {
-        const fresh = randomBytes(64 * 1024 + ((j * 7919) % (512 * 1024)));
+        const fresh = pictureBytes(64 * 1024 + ((j * 7919) % (512 * 1024)));
         const name = `crash-${j}.png`;
         const put = await bucket.upload(name, fresh, { contentType: 'image/png' });
         if (!put.error) uploads.confirmed.set(name, md5(fresh));
-        const again = randomBytes(256 * 1024 + ((j * 104729) % (256 * 1024)));
+        const again = pictureBytes(256 * 1024 + ((j * 104729) % (256 * 1024)));
         uploads.sameAttempts.set(md5(again), j);
         const replaced = await bucket.upload('crash-same.png', again, {
           contentType: 'image/png',

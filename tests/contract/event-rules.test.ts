@@ -18,7 +18,13 @@ import {
 } from '../../ui/community/events/api';
 import { createDetailStore } from '../../ui/community/events/detailStore';
 import { createListsStore } from '../../ui/community/events/listsStore';
+import { cloudErrorText } from '../../ui/foundation/cloud/errorText';
+import englishErrors from '../../ui/foundation/i18n/locales/en/cloud_errors.json';
 import { buildWorld, seed, signUpWriter, type World, type Writer } from './support/world';
+
+/** The English cloud-error texts, looked up as the interface names them. */
+const english = (key: string): string =>
+  (englishErrors as Record<string, string>)[key.replace(/^cloud_errors\./, '')] ?? key;
 
 let cloud: Awaited<ReturnType<typeof startCloud>>;
 let w: World;
@@ -122,6 +128,36 @@ describe('the event password', () => {
     await w.host.client.from('events').update({ password: 'second' }).eq('id', id);
     expect((await checkEventPassword(w.spares[1].client, id, 'first')).data).toBe('mismatch');
     expect((await checkEventPassword(w.spares[1].client, id, 'second')).data).toBe('match');
+  });
+
+  it('a new password shuts out those who gave the old one until they give the new one', async () => {
+    const id = (await createEvent(w.host.client, w.host.id, fields({ password: 'old gate' })))
+      .data!;
+    await seed(w.service, 'projects', { user_id: w.stranger.id, title: 'Inside', event_id: id });
+    const visitor = await signUpWriter(cloud, 'passed');
+    expect((await checkEventPassword(visitor.client, id, 'old gate')).data).toBe('match');
+    expect((await loadGallery(visitor.client, id)).data?.map((c) => c.title)).toEqual(['Inside']);
+
+    // A renamed event keeps its password and its passes.
+    await w.host.client.from('events').update({ name: 'Renamed' }).eq('id', id);
+    expect((await loadGallery(visitor.client, id)).data?.map((c) => c.title)).toEqual(['Inside']);
+
+    await w.host.client.from('events').update({ password: 'new gate' }).eq('id', id);
+    expect((await loadGallery(visitor.client, id)).data).toEqual([]);
+    const join = await visitor.client
+      .from('projects')
+      .insert({ title: 'late', event_id: id, user_id: visitor.id });
+    expect(join.error?.message).toMatch(/event_password_required/);
+    const { count } = await w.service
+      .from('projects')
+      .select('id', { count: 'exact', head: true })
+      .eq('event_id', id)
+      .eq('user_id', visitor.id);
+    expect(count).toBe(0);
+
+    expect((await checkEventPassword(visitor.client, id, 'old gate')).data).toBe('mismatch');
+    expect((await checkEventPassword(visitor.client, id, 'new gate')).data).toBe('match');
+    expect((await loadGallery(visitor.client, id)).data?.map((c) => c.title)).toEqual(['Inside']);
   });
 
   it('slows a guessing writer down: after five wrong guesses nothing is checked', async () => {
@@ -377,11 +413,24 @@ describe('chapters of an event’s projects', () => {
 
   it('the author still deletes a project of a finished event, chapters and all', async () => {
     const { eventId, projectId } = await cast();
-    await seed(w.service, 'chapters', { project_id: projectId, title: 'One' });
+    const chapter = await seed<{ id: string }>(w.service, 'chapters', {
+      project_id: projectId,
+      title: 'One',
+    });
+    // Everything else a project holds goes with it too, frozen as it is.
+    for (const content of CONTENTS) {
+      await seed(w.service, content.table, content.row(projectId, chapter.id));
+    }
     await setEventStatus(w.host.client, eventId, 'cancelled');
     const { error } = await w.stranger.client.from('projects').delete().eq('id', projectId);
     expect(error).toBeNull();
     expect(await stored('projects', projectId)).toBeNull();
+    for (const content of CONTENTS) {
+      expect([content.table, await rowsOf(content, projectId, chapter.id)]).toEqual([
+        content.table,
+        [],
+      ]);
+    }
   });
 
   // the stored chapter limit, how many chapters the author manages to add of four
@@ -408,6 +457,265 @@ describe('chapters of an event’s projects', () => {
       .eq('project_id', projectId);
     expect(count).toBe(expected);
   });
+});
+
+// Every table of a participant's project: a row as stored, and the change a
+// save of the interface would make to it.
+interface Content {
+  table: string;
+  row: (projectId: string, chapterId: string) => Record<string, unknown>;
+  change: Record<string, unknown>;
+  /** Versions are only ever added, never changed or removed by a client. */
+  addOnly?: boolean;
+}
+const entry = (table: string, column = 'name'): Content => ({
+  table,
+  row: (projectId) => ({ project_id: projectId, [column]: 'Before' }),
+  change: { [column]: 'After' },
+});
+const CONTENTS: Content[] = [
+  entry('wiki_characters'),
+  entry('wiki_locations'),
+  entry('power_systems'),
+  entry('wiki_factions'),
+  entry('wiki_bestiary'),
+  entry('wiki_flora'),
+  entry('wiki_artifacts'),
+  entry('wiki_free_notes', 'title'),
+  {
+    table: 'blueprint_canvas',
+    row: (projectId) => ({ project_id: projectId, nodes: [] }),
+    change: { nodes: [{ id: 'late', type: 'note', position: { x: 0, y: 0 }, data: {} }] },
+  },
+  {
+    table: 'comparator_characters',
+    row: (projectId) => ({ project_id: projectId, name: 'Before', height: 170 }),
+    change: { name: 'After' },
+  },
+  {
+    table: 'project_settings',
+    row: (projectId) => ({ project_id: projectId, header_text: 'Before' }),
+    change: { header_text: 'After' },
+  },
+  {
+    table: 'project_goals',
+    row: (projectId) => ({ project_id: projectId, daily_word_goal: 100 }),
+    change: { daily_word_goal: 200 },
+  },
+  {
+    table: 'chapter_versions',
+    row: (_projectId, chapterId) => ({ chapter_id: chapterId, content: 'Before' }),
+    change: { content: 'After' },
+    addOnly: true,
+  },
+];
+
+const ENDED = 'This event has ended: it and its projects can no longer be changed.';
+
+/** The rows of a table that belong to a project (a version by its chapter). */
+async function rowsOf(content: Content, projectId: string, chapterId: string) {
+  const column = content.addOnly ? 'chapter_id' : 'project_id';
+  const { data, error } = await w.service
+    .from(content.table)
+    .select('*')
+    .eq(column, content.addOnly ? chapterId : projectId);
+  if (error) throw new Error(error.message);
+  return data;
+}
+
+describe('an ended event’s projects', () => {
+  it.each(CONTENTS.map((c) => [c.table, c] as const))(
+    '%s: nothing is added, changed or removed once the event is over, by anyone',
+    async (_table, content) => {
+      const { eventId, projectId } = await cast();
+      // A second project of the same author is where additions are tried, so
+      // tables with one row per project can take one.
+      const spare = await seed<{ id: string }>(w.service, 'projects', {
+        user_id: w.stranger.id,
+        title: 'Second entry',
+        event_id: eventId,
+      });
+      for (const id of [projectId, spare.id]) {
+        await seed(w.service, 'project_members', {
+          project_id: id,
+          user_id: w.editor.id,
+          role: 'editor',
+        });
+      }
+      const chapter = await seed<{ id: string }>(w.service, 'chapters', {
+        project_id: projectId,
+        title: 'A',
+      });
+      const spareChapter = await seed<{ id: string }>(w.service, 'chapters', {
+        project_id: spare.id,
+        title: 'B',
+      });
+      const row = await seed<{ id: string }>(
+        w.service,
+        content.table,
+        content.row(projectId, chapter.id),
+      );
+
+      // While the event runs, the author adds here: what follows is the end's doing.
+      const during = await w.stranger.client
+        .from(content.table)
+        .insert(content.row(spare.id, spareChapter.id));
+      expect(during.error).toBeNull();
+      await w.service
+        .from(content.table)
+        .delete()
+        .eq(
+          content.addOnly ? 'chapter_id' : 'project_id',
+          content.addOnly ? spareChapter.id : spare.id,
+        );
+
+      expect((await setEventStatus(w.host.client, eventId, 'finished')).error).toBeNull();
+      const before = await rowsOf(content, projectId, chapter.id);
+
+      const callers: [string, SupabaseClient][] = [
+        ['author', w.stranger.client],
+        ['editor', w.editor.client],
+        ['organiser', w.host.client],
+        ['anon', w.anon],
+      ];
+      for (const [who, client] of callers) {
+        const add = await client.from(content.table).insert(content.row(spare.id, spareChapter.id));
+        expect([who, add.error === null]).toEqual([who, false]);
+        if (!content.addOnly) {
+          await client.from(content.table).update(content.change).eq('id', row.id);
+          await client.from(content.table).delete().eq('id', row.id);
+        }
+        if (who === 'author') {
+          // The writer reads why, in their language.
+          expect(cloudErrorText(english, add.error)).toBe(ENDED);
+          if (!content.addOnly) {
+            const change = await client.from(content.table).update(content.change).eq('id', row.id);
+            expect(cloudErrorText(english, change.error)).toBe(ENDED);
+          }
+        }
+      }
+      expect(await rowsOf(content, projectId, chapter.id)).toEqual(before);
+      expect(await rowsOf(content, spare.id, spareChapter.id)).toEqual([]);
+    },
+  );
+
+  it('an event past its end date is over even before anyone marks it finished', async () => {
+    const { projectId } = await cast({ end_date: PAST });
+    const add = await w.stranger.client
+      .from('wiki_characters')
+      .insert({ project_id: projectId, name: 'Late' });
+    expect(add.error?.message).toMatch(/^event_ended/);
+    const notes = await w.stranger.client
+      .from('projects')
+      .update({ notes: 'late' })
+      .eq('id', projectId);
+    expect(notes.error?.message).toMatch(/^event_ended/);
+    const { data } = await w.service
+      .from('wiki_characters')
+      .select('id')
+      .eq('project_id', projectId);
+    expect(data).toEqual([]);
+    expect((await stored('projects', projectId))?.notes).toBe('');
+  });
+
+  it('the project row keeps its notes, layout and details until it leaves the event', async () => {
+    const { eventId, projectId } = await cast();
+    await seed(w.service, 'project_members', {
+      project_id: projectId,
+      user_id: w.editor.id,
+      role: 'editor',
+    });
+    await setEventStatus(w.host.client, eventId, 'cancelled');
+    const before = await stored('projects', projectId);
+    const attempts: [string, SupabaseClient, Record<string, unknown>][] = [
+      ['author', w.stranger.client, { notes: 'late notes' }],
+      ['author', w.stranger.client, { layout_settings: { notesOpen: true } }],
+      ['author', w.stranger.client, { title: 'Renamed' }],
+      ['author', w.stranger.client, { updated_at: new Date().toISOString() }],
+      ['editor', w.editor.client, { notes: 'late notes' }],
+      ['organiser', w.host.client, { notes: 'late notes' }],
+      ['anon', w.anon, { notes: 'late notes' }],
+    ];
+    for (const [who, client, change] of attempts) {
+      const { error } = await client.from('projects').update(change).eq('id', projectId);
+      if (who === 'author' || who === 'editor') {
+        expect([who, change, error?.message]).toEqual([
+          who,
+          change,
+          expect.stringMatching(/^event_ended/),
+        ]);
+      }
+    }
+    expect(await stored('projects', projectId)).toEqual(before);
+
+    // Expelled, the project is its author's again.
+    const expel = await w.host.client.rpc('expel_project_from_event', { p_project_id: projectId });
+    expect(expel.error).toBeNull();
+    const after = await w.stranger.client
+      .from('projects')
+      .update({ notes: 'mine again' })
+      .eq('id', projectId);
+    expect(after.error).toBeNull();
+    expect(await stored('projects', projectId)).toMatchObject({
+      event_id: null,
+      notes: 'mine again',
+    });
+  });
+});
+
+describe('an ended event itself', () => {
+  // how the event ended, the change an organiser tries afterwards, the ending
+  it.each([
+    ['finished', { name: 'Later name' }, { status: 'finished' }],
+    ['finished', { settings: { chapter_limit: 1 } }, { status: 'finished' }],
+    ['finished', { end_date: FUTURE }, { status: 'finished' }],
+    ['finished', { password: 'late gate' }, { status: 'finished' }],
+    ['cancelled', { is_public: false }, { status: 'cancelled' }],
+    ['past its end date', { end_date: FUTURE }, { end_date: PAST }],
+    ['past its end date', { description: 'rewritten' }, { end_date: PAST }],
+    ['past its end date', { status: 'finished', name: 'Closed and renamed' }, { end_date: PAST }],
+  ] as [string, Record<string, unknown>, Record<string, unknown>][])(
+    'an event %s refuses %j to its creator and co-host',
+    async (_label, change, ended) => {
+      const { eventId, cohost } = await cast(ended);
+      const before = await stored('events', eventId);
+      for (const client of [w.host.client, cohost.client]) {
+        const { error } = await client.from('events').update(change).eq('id', eventId);
+        expect(cloudErrorText(english, error)).toBe(ENDED);
+      }
+      expect(await stored('events', eventId)).toEqual(before);
+    },
+  );
+
+  it('the end itself still lands on an event past its end date', async () => {
+    const { eventId, cohost } = await cast({ end_date: PAST });
+    expect(await setEventStatus(cohost.client, eventId, 'cancelled')).toEqual({
+      data: true,
+      error: null,
+    });
+    expect((await stored('events', eventId))?.status).toBe('cancelled');
+  });
+
+  it.each([
+    ['finished', { status: 'finished' }],
+    ['past its end date', { end_date: PAST }],
+  ] as [string, Record<string, unknown>][])(
+    'no co-host joins an event %s, so none reads its projects late',
+    async (_label, ended) => {
+      const { eventId, projectId } = await cast(ended);
+      const late = await signUpWriter(cloud, 'late');
+      await befriend(w.host, late);
+      const added = await addCoHost(w.host.client, eventId, late.id);
+      expect(cloudErrorText(english, added.error)).toBe(ENDED);
+      const { data } = await w.service
+        .from('event_hosts')
+        .select('user_id')
+        .eq('event_id', eventId);
+      expect(data).toEqual([{ user_id: w.spares[0].id }]);
+      const read = await late.client.from('projects').select('id').eq('id', projectId);
+      expect(read.data).toEqual([]);
+    },
+  );
 });
 
 describe('the events view’s stores against the cloud', () => {

@@ -3,7 +3,17 @@
 // writer's rows).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startCloud } from '../harness/cloud';
-import { type World, anonClient, buildWorld, seed, signUpWriter, unique } from './support/world';
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { signIn } from '../../ui/foundation/auth/api';
+import {
+  type World,
+  type Writer,
+  anonClient,
+  buildWorld,
+  seed,
+  signUpWriter,
+  unique,
+} from './support/world';
 
 let cloud: Awaited<ReturnType<typeof startCloud>>;
 let w: World;
@@ -81,23 +91,155 @@ describe('accounts', () => {
   });
 });
 
-describe('lookup_email_for_username', () => {
+describe('signing in by user name', () => {
+  const resolve = (client: SupabaseClient, username: string, password: string) =>
+    client.rpc('resolve_username_sign_in', { p_username: username, p_password: password });
+
+  // the name typed and the password typed, for a writer of its own; the answer
+  type Typed = (writer: Writer) => string;
   it.each([
-    ['exact name', () => w.owner.username, () => w.owner.email],
+    ['the exact name and password', (x) => x.username, (x) => x.password, 'match'],
     [
-      'other letter case and blanks',
-      () => ` ${w.owner.username.toUpperCase()} `,
-      () => w.owner.email,
+      'the name in another case, with blanks',
+      (x) => ` ${x.username.toUpperCase()} `,
+      (x) => x.password,
+      'match',
     ],
-    ['unknown name', () => 'nobody-by-this-name', () => null],
-    ['empty text', () => '', () => null],
-    ['a LIKE pattern', () => '%', () => null],
-  ])('signed out, %s', async (_label, name, expected) => {
-    const { data, error } = await anonClient(cloud).rpc('lookup_email_for_username', {
-      p_username: name(),
+    ['a wrong password', (x) => x.username, () => 'not-the-password', 'mismatch'],
+    ['the password with a blank added', (x) => x.username, (x) => `${x.password} `, 'mismatch'],
+    ['an empty password', (x) => x.username, () => '', 'mismatch'],
+    ['another writer’s password', (x) => x.username, () => w.reader.password, 'mismatch'],
+    ['an unknown name', () => 'nobody-by-this-name', () => 'whatever', 'unknown'],
+    ['an empty name', () => '', () => 'whatever', 'unknown'],
+    ['a LIKE pattern', () => '%', () => 'whatever', 'unknown'],
+  ] as [string, Typed, Typed, string][])(
+    'signed out or in, %s: %s',
+    async (_label, name, password, status) => {
+      const writer = await signUpWriter(cloud, 'named');
+      for (const client of [anonClient(cloud), w.stranger.client]) {
+        const { data, error } = await resolve(client, name(writer), password(writer));
+        expect(error).toBeNull();
+        // The address comes only with the right password, and nothing else ever does.
+        expect(data).toEqual(status === 'match' ? { status, email: writer.email } : { status });
+      }
+    },
+  );
+
+  it('the old open lookup of an address by name answers nobody', async () => {
+    for (const client of [anonClient(cloud), w.stranger.client]) {
+      const answer = await client.rpc('lookup_email_for_username', {
+        p_username: w.owner.username,
+      });
+      expect(answer.error).not.toBeNull();
+      expect(JSON.stringify(answer)).not.toContain(w.owner.email);
+    }
+  });
+
+  it('wrong passwords slow that account down; the right one then waits too', async () => {
+    const writer = await signUpWriter(cloud, 'guessed');
+    const guesser = anonClient(cloud);
+    const answers = [];
+    for (let i = 0; i < 7; i++) {
+      const { data, error } = await resolve(guesser, writer.username, `guess-${i}`);
+      answers.push(error ? error.message.split(':')[0] : (data as { status: string }).status);
+    }
+    // Five guesses are checked and counted; the rest are refused unchecked.
+    expect(answers).toEqual([
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'mismatch',
+      'sign_in_wait',
+      'sign_in_wait',
+    ]);
+    const right = await resolve(guesser, writer.username, writer.password);
+    expect(right.data).toBeNull();
+    expect(right.error?.message).toMatch(/^sign_in_wait: .* try again in \d+ seconds/);
+    expect(JSON.stringify(right)).not.toContain(writer.email);
+
+    // The wait is that account's alone, and the e-mail sign-in is not held up.
+    expect((await resolve(guesser, w.reader.username, w.reader.password)).data).toEqual({
+      status: 'match',
+      email: w.reader.email,
     });
-    expect(error).toBeNull();
-    expect(data).toBe(expected());
+    const byEmail = await anonClient(cloud).auth.signInWithPassword({
+      email: writer.email,
+      password: writer.password,
+    });
+    expect(byEmail.error).toBeNull();
+  });
+
+  it('the right password clears the wrong ones before it', async () => {
+    const writer = await signUpWriter(cloud, 'forgetful');
+    for (let round = 0; round < 2; round++) {
+      for (let i = 0; i < 4; i++) {
+        expect((await resolve(w.anon, writer.username, 'wrong')).data).toEqual({
+          status: 'mismatch',
+        });
+      }
+      expect((await resolve(w.anon, writer.username, writer.password)).data).toEqual({
+        status: 'match',
+        email: writer.email,
+      });
+    }
+  });
+
+  it('reads the password hashes of both auth services, and passwords beyond plain ASCII', async () => {
+    const writer = await signUpWriter(cloud, 'hashes');
+    // This cloud stores "$2b$" hashes; a hosted project's auth service "$2a$".
+    const password = 'contraseña-ñandú-€';
+    expect((await writer.client.auth.updateUser({ password })).error).toBeNull();
+    expect(
+      await cloud.sql(
+        `select left(encrypted_password, 4) from auth.users where id = '${writer.id}'`,
+      ),
+    ).toContain('$2b$');
+    expect((await resolve(w.anon, writer.username, password)).data).toEqual({
+      status: 'match',
+      email: writer.email,
+    });
+    await cloud.sql(
+      `update auth.users set encrypted_password = extensions.crypt('hosted-señal', extensions.gen_salt('bf', 4)) where id = '${writer.id}'`,
+    );
+    expect(
+      await cloud.sql(
+        `select left(encrypted_password, 4) from auth.users where id = '${writer.id}'`,
+      ),
+    ).toContain('$2a$');
+    expect((await resolve(w.anon, writer.username, 'hosted-señal')).data).toEqual({
+      status: 'match',
+      email: writer.email,
+    });
+    expect((await resolve(w.anon, writer.username, password)).data).toEqual({
+      status: 'mismatch',
+    });
+  });
+
+  it('the sign-in screen’s flow signs a writer in by user name', async () => {
+    const client = anonClient(cloud);
+    expect(await signIn(client, ` ${w.editor.username} `, w.editor.password)).toBeNull();
+    expect((await client.auth.getUser()).data.user?.id).toBe(w.editor.id);
+    const wrong = await signIn(anonClient(cloud), w.editor.username, 'wrong');
+    expect(wrong?.messageKey).toBe('auth.login_wrong_credentials');
+    const unknown = await signIn(anonClient(cloud), 'nobody-by-this-name', 'x');
+    expect(unknown?.messageKey).toBe('auth.alert_user_not_found');
+  });
+
+  it('a profile row carries no address, and a public page shows it only when switched on', async () => {
+    const { error } = await w.stranger.client.from('profiles').select('email').eq('id', w.owner.id);
+    expect(error?.code).toBe('42703');
+    const row = await w.stranger.client.from('profiles').select('*').eq('id', w.owner.id).single();
+    expect(JSON.stringify(row.data)).not.toContain(w.owner.email);
+
+    const pub = await signUpWriter(cloud, 'shy');
+    await pub.client.rpc('update_my_profile_privacy_setting', {
+      p_setting: 'profilePublic',
+      p_enabled: true,
+    });
+    const page = await anonClient(cloud).rpc('get_public_profile', { p_username: pub.username });
+    expect(page.data).toMatchObject({ username: pub.username, email: null });
+    expect(JSON.stringify(page.data)).not.toContain(pub.email);
   });
 });
 

@@ -12,6 +12,13 @@ import {
   seed,
   signUpWriter,
 } from './support/world';
+import { insertMember } from '../../ui/community/sharing/api';
+import { cloudErrorText } from '../../ui/foundation/cloud/errorText';
+import spanishErrors from '../../ui/foundation/i18n/locales/es/cloud_errors.json';
+
+/** The Spanish cloud-error texts, looked up as the interface names them. */
+const spanish = (key: string): string =>
+  (spanishErrors as Record<string, string>)[key.replace(/^cloud_errors\./, '')] ?? key;
 
 let cloud: Awaited<ReturnType<typeof startCloud>>;
 let w: World;
@@ -392,6 +399,53 @@ describe('presence', () => {
 });
 
 describe('project memberships', () => {
+  async function befriend(a: Writer, b: Writer, status = 'accepted') {
+    await seed(w.service, 'friendships', { requester_id: a.id, addressee_id: b.id, status });
+  }
+
+  // who asked whom, and whether they are friends yet; may the owner then add them?
+  it.each<[string, ((o: Writer, x: Writer) => Promise<void>) | null, boolean]>([
+    ['no friendship at all', null, false],
+    ['a request of the owner not yet answered', (o, x) => befriend(o, x, 'pending'), false],
+    ['a request to the owner not yet answered', (o, x) => befriend(x, o, 'pending'), false],
+    ['a friendship the owner asked for', (o, x) => befriend(o, x), true],
+    ['a friendship the other writer asked for', (o, x) => befriend(x, o), true],
+  ])('with %s, the owner may add the writer: %s', async (_label, relate, allowed) => {
+    const other = await signUpWriter(cloud, 'other');
+    await relate?.(w.owner, other);
+    const answer = await insertMember(w.owner.client, w.projectId, other.id, 'editor');
+    if (allowed) expect(answer).toBeNull();
+    else {
+      expect(answer?.message).toMatch(/^not_a_friend\b/);
+      // What the collaborators page shows, in the writer's language.
+      expect(cloudErrorText(spanish, answer)).toBe(
+        'Solo puedes añadir a escritores que hayan aceptado tu solicitud de amistad.',
+      );
+    }
+    const { data } = await w.service
+      .from('project_members')
+      .select('role')
+      .eq('project_id', w.projectId)
+      .eq('user_id', other.id);
+    expect(data).toEqual(allowed ? [{ role: 'editor' }] : []);
+    // Refused, the project stays out of the other writer's shared projects.
+    const shared = await other.client.from('projects').select('id').eq('id', w.projectId);
+    expect(shared.data).toEqual(allowed ? [{ id: w.projectId }] : []);
+  });
+
+  it('a writer cannot make themselves a member of a stranger’s project', async () => {
+    const { error } = await w.stranger.client
+      .from('project_members')
+      .insert({ project_id: w.projectId, user_id: w.stranger.id, role: 'editor' });
+    expect(error).not.toBeNull();
+    const { data } = await w.service
+      .from('project_members')
+      .select('id')
+      .eq('project_id', w.projectId)
+      .eq('user_id', w.stranger.id);
+    expect(data).toEqual([]);
+  });
+
   it.each<[string, 'owner' | 'editor' | 'reader' | 'stranger' | 'anon', boolean]>([
     ['owner', 'owner', true],
     ['an editor', 'editor', false],
@@ -400,6 +454,10 @@ describe('project memberships', () => {
     ['a signed-out caller', 'anon', false],
   ])('%s invites, changes a role and removes: allowed %s', async (_label, actor, allowed) => {
     const friend = await signUpWriter(cloud, 'friend');
+    // Friends of the owner and of the caller alike: what is refused here is
+    // refused for the caller's role, not for the friendship.
+    await befriend(w.owner, friend);
+    if (actor !== 'anon' && actor !== 'owner') await befriend(w[actor], friend);
     const client = actor === 'anon' ? w.anon : w[actor].client;
     const invite = await client
       .from('project_members')
@@ -429,6 +487,7 @@ describe('project memberships', () => {
 
   it('a member cannot raise their own role, and a second invitation is a unique-key violation', async () => {
     const friend = await signUpWriter(cloud, 'friend');
+    await befriend(w.owner, friend);
     const row = await seed<{ id: string }>(w.service, 'project_members', {
       project_id: w.projectId,
       user_id: friend.id,

@@ -47,6 +47,14 @@ async function serviceUpload(bucket: string, path: string): Promise<void> {
   if (error) throw new Error(`seeding ${bucket}/${path} failed: ${error.message}`);
 }
 
+/** A body of `size` bytes: a picture's starts as a real PNG, anything else is a page. */
+function bodyOf(type: string, size: number): Buffer {
+  const head = type.startsWith('image/') ? PNG : Buffer.from('<html><script>1</script>');
+  const body = Buffer.alloc(size, 0);
+  head.copy(body, 0, 0, Math.min(head.length, size));
+  return body;
+}
+
 // Paths are functions of the world: ids are only known once it is built.
 type PathOf = (w: World) => string;
 const stamp = () => `${Date.now()}-${randomUUID().slice(0, 6)}`;
@@ -168,6 +176,29 @@ describe('uploads', () => {
       false,
       (x) => `${x.owner.id}/avatar-${stamp()}.png`,
     ],
+    // The board's pictures are served publicly: never a page, never a large file.
+    ['blueprint_assets', 'text/html', 10, false, (x) => `blueprint/${x.projectId}/${stamp()}.html`],
+    [
+      'blueprint_assets',
+      'application/octet-stream',
+      10,
+      false,
+      (x) => `blueprint/${x.projectId}/${stamp()}.bin`,
+    ],
+    [
+      'blueprint_assets',
+      'image/png',
+      10 * 1024 * 1024 + 1,
+      false,
+      (x) => `blueprint/${x.projectId}/${stamp()}-huge.png`,
+    ],
+    [
+      'blueprint_assets',
+      'image/png',
+      10 * 1024 * 1024,
+      true,
+      (x) => `blueprint/${x.projectId}/${stamp()}-fits.png`,
+    ],
   ];
   it.each(limits)(
     '%s: %s of %i bytes → stored %s',
@@ -175,7 +206,7 @@ describe('uploads', () => {
       const path = pathOf(w);
       const { error } = await clientOf(w, 'owner')
         .storage.from(bucket)
-        .upload(path, Buffer.alloc(size, 1), { contentType: type, upsert: false });
+        .upload(path, bodyOf(type, size), { contentType: type, upsert: false });
       expect(error === null).toBe(expected);
       expect(await stored(bucket, path)).toBe(expected);
     },

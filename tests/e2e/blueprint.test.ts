@@ -11,7 +11,7 @@ import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ARTIFACTS, startApp, type App } from './support/app';
-import { serviceClient } from './support/service';
+import { makeFriends, serviceClient } from './support/service';
 import {
   createAccount,
   createProject,
@@ -544,6 +544,7 @@ describe('a reader', () => {
     const { page } = app;
     const reader = newWriter();
     const readerId = await createAccount(app.cloud, reader);
+    await makeFriends(app.cloud, ownerClient, readerId);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });

@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Route } from 'playwright-core';
 import { killDatabase, startDatabase } from '../harness/faults';
 import { ARTIFACTS, startApp, type App } from './support/app';
-import { serviceClient } from './support/service';
+import { makeFriends, serviceClient } from './support/service';
 import {
   createAccount,
   createProject,
@@ -316,6 +316,7 @@ describe('the writing canvas', () => {
       .single();
     expect(created.error).toBeNull();
     const chapterId = String((created.data as { id: unknown }).id);
+    await makeFriends(app.cloud, ownerClient, readerId);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });

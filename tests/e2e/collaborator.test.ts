@@ -10,6 +10,7 @@ import {
   signInWith,
   waitForShell,
 } from './support/writer';
+import { makeFriends } from './support/service';
 
 let app: App;
 beforeAll(async () => {
@@ -28,6 +29,7 @@ describe('a collaborator in a shared project', () => {
     const readerId = await createAccount(cloud, reader);
     const projectId = await createProject(cloud, owner, 'Shared Tides');
     const ownerClient = await signedInClient(cloud, owner);
+    await makeFriends(cloud, ownerClient, readerId);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });

@@ -18,6 +18,7 @@ import {
   waitForShell,
   type Writer,
 } from './support/writer';
+import { makeFriends } from './support/service';
 import { addChapters, editorText, openCanvas, storedChapters } from './support/canvas';
 
 let app: App;
@@ -150,6 +151,7 @@ describe('the editor context menu', () => {
       { title: 'Shore', content: '<h1>Shore</h1><p>Quiet water</p>' },
     ]);
     const ownerClient = await signedInClient(app.cloud, owner);
+    await makeFriends(app.cloud, ownerClient, readerId);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });

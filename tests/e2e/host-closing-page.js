@@ -1,3 +1,4 @@
+/* global location, setTimeout, window, TextEncoder, document, HTMLInputElement, Event, history, PopStateEvent, getSelection -- this file runs inside the page of the desktop window */
 // Runs inside the desktop window on every load (the host's self-test hook) and never gives a
 // verdict: it signs the writer in if needed, opens the book's chapter with the caret at the end
 // of its text, and then tells the test, through a file in the app's folder, that keys may come.

@@ -21,6 +21,7 @@ import {
   waitForShell,
   type Writer,
 } from './support/writer';
+import { makeFriends } from './support/service';
 
 let app: App;
 /** Sees every row and object, to check what the panel stored. */
@@ -309,6 +310,7 @@ describe('settings panel', () => {
     const readerId = await createAccount(cloud, reader);
     const projectId = await createProject(cloud, owner, 'Shared Tides');
     const ownerClient = await signedInClient(cloud, owner);
+    await makeFriends(cloud, ownerClient, readerId);
     const shared = await ownerClient
       .from('project_members')
       .insert({ project_id: projectId, user_id: readerId, role: 'reader' });

@@ -82,6 +82,14 @@ describe('signing in and out', () => {
       message: "That email, username, or password doesn't look right. Check them and try again.",
     },
     {
+      // The server checks the password before it names the account's address.
+      name: 'a username with a wrong password',
+      identifier: (w: { username: string }) => w.username,
+      password: 'not-the-password',
+      title: "Couldn't sign you in",
+      message: "That email, username, or password doesn't look right. Check them and try again.",
+    },
+    {
       name: 'an unknown username',
       identifier: () => 'nobody_by_that_name',
       password: 'whatever',

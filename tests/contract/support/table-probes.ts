@@ -242,11 +242,24 @@ export const PROBES: Record<string, TableProbe> = {
         role: 'viewer',
       });
     },
-    beforeInsert: (w) =>
-      removeWhere(w.service, 'project_members', {
+    // The one invited is the owner's friend: nobody else can be made a member.
+    beforeInsert: async (w) => {
+      await removeWhere(w.service, 'project_members', {
         project_id: w.projectId,
         user_id: w.spares[1].id,
-      }),
+      });
+      for (const [a, b] of [
+        [w.owner.id, w.spares[1].id],
+        [w.spares[1].id, w.owner.id],
+      ]) {
+        await removeWhere(w.service, 'friendships', { requester_id: a, addressee_id: b });
+      }
+      await seed(w.service, 'friendships', {
+        requester_id: w.owner.id,
+        addressee_id: w.spares[1].id,
+        status: 'accepted',
+      });
+    },
     insertRow: (w, _a, marker) => ({
       id: randomUUID(),
       project_id: w.projectId,

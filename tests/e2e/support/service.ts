@@ -28,3 +28,20 @@ export async function storedObjectExists(
   // Anything else is a broken cloud, not an answer about the object.
   throw new Error(`could not ask for ${bucket}/${path}: ${error?.message ?? 'no answer'}`);
 }
+
+/**
+ * Makes the signed-in writer of `client` and another writer friends, as an
+ * accepted request would: a project is shared only with the owner's friends.
+ */
+export async function makeFriends(
+  cloud: Cloud,
+  client: SupabaseClient,
+  otherId: string,
+): Promise<void> {
+  const me = (await client.auth.getUser()).data.user?.id;
+  if (!me) throw new Error('befriending needs a signed-in writer');
+  const { error } = await serviceClient(cloud)
+    .from('friendships')
+    .insert({ requester_id: me, addressee_id: otherId, status: 'accepted' });
+  if (error) throw new Error(`befriending failed: ${error.message}`);
+}

@@ -1,5 +1,5 @@
 /** The cloud calls of project memberships. */
-import type { SupabaseClient } from '../../foundation/cloud';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import type { MemberRole } from './roles';
 
 export interface Member {

@@ -5,7 +5,7 @@ import { signIn } from './api';
 /** Records what the sign-in flow asks of the cloud; answers are given per test. */
 function recordingCloud(answers: {
   lookup?: unknown;
-  lookupError?: boolean;
+  lookupError?: string;
   signInError?: string;
   throws?: boolean;
 }) {
@@ -14,7 +14,7 @@ function recordingCloud(answers: {
     rpc: async (name: string, args: Record<string, unknown>) => {
       calls.push(`rpc ${name} ${JSON.stringify(args)}`);
       return answers.lookupError
-        ? { data: null, error: { message: 'boom' } }
+        ? { data: null, error: { message: answers.lookupError } }
         : { data: answers.lookup, error: null };
     },
     auth: {
@@ -31,11 +31,13 @@ function recordingCloud(answers: {
 beforeEach(() => localStorage.clear());
 
 describe('sign-in flow', () => {
-  it('looks a username up and signs in with its e-mail, password untrimmed', async () => {
-    const { cloud, calls } = recordingCloud({ lookup: 'ana@example.com' });
+  it('resolves a username with the password and signs in with its e-mail, password untrimmed', async () => {
+    const { cloud, calls } = recordingCloud({
+      lookup: { status: 'match', email: 'ana@example.com' },
+    });
     expect(await signIn(cloud, '  ana ', ' pw ')).toBeNull();
     expect(calls).toEqual([
-      'rpc lookup_email_for_username {"p_username":"ana"}',
+      'rpc resolve_username_sign_in {"p_username":"ana","p_password":" pw "}',
       'signIn ana@example.com  pw ',
     ]);
     expect(localStorage.getItem('nerith_explicit_sign_in')).toBe('1');
@@ -47,13 +49,24 @@ describe('sign-in flow', () => {
     expect(calls).toEqual(['signIn not-valid@ secret']);
   });
 
-  it.each([{ lookup: '' }, { lookup: null }, { lookupError: true }])(
-    'an unknown username (%j) is refused without a sign-in attempt',
-    async (answers) => {
+  it.each([
+    [{ lookup: { status: 'unknown' } }, 'auth.alert_user_not_found', undefined],
+    [{ lookup: { status: 'match', email: ' ' } }, 'auth.alert_user_not_found', undefined],
+    [{ lookup: null }, 'auth.alert_user_not_found', undefined],
+    [{ lookup: 'ana@example.com' }, 'auth.alert_user_not_found', undefined],
+    [{ lookupError: 'boom' }, 'auth.alert_user_not_found', undefined],
+    [{ lookup: { status: 'mismatch' } }, 'auth.login_wrong_credentials', undefined],
+    [
+      { lookupError: 'sign_in_wait: too many wrong passwords, try again in 30 seconds' },
+      'auth.alert_login_wait',
+      { seconds: '30' },
+    ],
+  ] as const)(
+    'a username answer %j gives %s without a sign-in attempt',
+    async (answers, messageKey, values) => {
       const { cloud, calls } = recordingCloud(answers);
-      expect((await signIn(cloud, 'ghost', 'secret'))?.messageKey).toBe(
-        'auth.alert_user_not_found',
-      );
+      const notice = await signIn(cloud, 'ghost', 'secret');
+      expect(notice).toEqual({ titleKey: 'auth.login_error_title', messageKey, values });
       expect(calls.filter((c) => c.startsWith('signIn'))).toEqual([]);
       expect(localStorage.getItem('nerith_explicit_sign_in')).toBeNull();
     },

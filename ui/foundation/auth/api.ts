@@ -3,17 +3,20 @@ import type { SupabaseClient, User } from '@supabase/supabase-js';
 import { markExplicitSignIn } from '../route-memory';
 import {
   NOTICES,
-  USER_NOT_FOUND,
-  emailFromLookup,
   identifierKind,
   profileFieldsFor,
   signInErrorNotice,
   signUpErrorNotice,
   type Notice,
   type ProfileFields,
+  usernameSignInOutcome,
 } from './rules';
 
-/** Signs in by e-mail or username. Null on success: the auth event takes over. */
+/**
+ * Signs in by e-mail or username. Null on success: the auth event takes over.
+ * A username is resolved together with the password: the server gives out an
+ * account's e-mail only to someone who knows its password.
+ */
 export async function signIn(
   cloud: SupabaseClient,
   identifier: string,
@@ -22,10 +25,13 @@ export async function signIn(
   try {
     let email = identifier.trim();
     if (identifierKind(email) === 'username') {
-      const { data, error } = await cloud.rpc('lookup_email_for_username', { p_username: email });
-      const found = error ? null : emailFromLookup(data);
-      if (found === null) return USER_NOT_FOUND;
-      email = found;
+      const { data, error } = await cloud.rpc('resolve_username_sign_in', {
+        p_username: email,
+        p_password: password,
+      });
+      const outcome = usernameSignInOutcome(data, error);
+      if ('notice' in outcome) return outcome.notice;
+      email = outcome.email;
     }
     // Set before the call: the SIGNED_IN event can arrive before the promise resolves.
     markExplicitSignIn();

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   checkNewPassword,
   checkSignUp,
-  emailFromLookup,
   identifierKind,
   profileFieldsFor,
   signInErrorNotice,
@@ -19,17 +18,6 @@ describe('identifier', () => {
     [' ana.maria ', 'username'],
   ])('%j is used as %s', (identifier, kind) => {
     expect(identifierKind(identifier)).toBe(kind);
-  });
-
-  it.each([
-    ['ana@example.com', 'ana@example.com'],
-    ['', null],
-    ['   ', null],
-    [null, null],
-    [42, null],
-    [['ana@example.com'], null],
-  ])('a lookup answer %j gives %j', (answer, email) => {
-    expect(emailFromLookup(answer)).toBe(email);
   });
 });
 

@@ -73,15 +73,46 @@ export function checkResetRequest(email: string): Notice | null {
   return email.trim() === '' ? notice('auth.alert_recover_missing') : null;
 }
 
-/** The one lookup answer that names an account: a non-empty text. */
-export function emailFromLookup(data: unknown): string | null {
-  return typeof data === 'string' && data.trim() !== '' ? data.trim() : null;
-}
-
 export const USER_NOT_FOUND: Notice = {
   titleKey: LOGIN_FAILED,
   messageKey: 'auth.alert_user_not_found',
 };
+
+const WRONG_CREDENTIALS_NOTICE: Notice = {
+  titleKey: LOGIN_FAILED,
+  messageKey: 'auth.login_wrong_credentials',
+};
+
+/** The server's refusal while an account's wrong-password wait runs. */
+const WAIT_MESSAGE = /^sign_in_wait\b.*?(\d+) seconds/;
+
+/**
+ * What the username sign-in answer means: the e-mail to sign in with, or the
+ * notice to show instead. The server hands the e-mail out only together with
+ * the right password, so a wrong one is already known here. Any failure of the
+ * call itself reads as an unknown user, as a lookup that found nothing.
+ */
+export function usernameSignInOutcome(
+  data: unknown,
+  error: { message?: unknown } | null,
+): { email: string } | { notice: Notice } {
+  if (error) {
+    const wait = typeof error.message === 'string' ? WAIT_MESSAGE.exec(error.message) : null;
+    return wait
+      ? {
+          notice: {
+            titleKey: LOGIN_FAILED,
+            messageKey: 'auth.alert_login_wait',
+            values: { seconds: wait[1] ?? '' },
+          },
+        }
+      : { notice: USER_NOT_FOUND };
+  }
+  const answer = (typeof data === 'object' && data !== null ? data : {}) as Record<string, unknown>;
+  if (answer.status === 'mismatch') return { notice: WRONG_CREDENTIALS_NOTICE };
+  const email = typeof answer.email === 'string' ? answer.email.trim() : '';
+  return answer.status === 'match' && email !== '' ? { email } : { notice: USER_NOT_FOUND };
+}
 
 const WRONG_CREDENTIALS = [
   'invalid login credentials',
@@ -93,7 +124,7 @@ const WRONG_CREDENTIALS = [
 export function signInErrorNotice(message: string): Notice {
   const lower = message.toLowerCase();
   if (WRONG_CREDENTIALS.some((phrase) => lower.includes(phrase))) {
-    return { titleKey: LOGIN_FAILED, messageKey: 'auth.login_wrong_credentials' };
+    return WRONG_CREDENTIALS_NOTICE;
   }
   return { titleKey: LOGIN_FAILED, messageKey: 'auth.alert_login_error', values: { message } };
 }

@@ -31,6 +31,33 @@ describe('cloudErrorText', () => {
       new TypeError('Failed to fetch'),
       'Failed to fetch',
     ],
+    [
+      'an ended event’s refusal reads in Spanish',
+      spanish,
+      {
+        message: 'event_ended: the event has ended and its projects are read-only',
+        code: '42501',
+      },
+      'Este evento ha terminado: ya no se pueden modificar ni el evento ni sus proyectos.',
+    ],
+    [
+      'a refusal of a non-friend reads in English',
+      english,
+      { message: 'not_a_friend: only friends can be added to a project', code: '42501' },
+      'Only writers who have accepted your friend request can be added.',
+    ],
+    [
+      'a reason word only counts at the start of the message',
+      english,
+      { message: 'trigger failed near event_ended: x', code: 'P0001' },
+      'trigger failed near event_ended: x',
+    ],
+    [
+      'an unknown reason keeps the service message',
+      english,
+      { message: 'event_chapter_limit: this event allows 3 chapters', code: 'P0001' },
+      'event_chapter_limit: this event allows 3 chapters',
+    ],
     ['a bare text is the message', spanish, 'bucket full', 'bucket full'],
     ['no error says nothing', spanish, null, ''],
     ['a message that is not text says nothing', spanish, { message: 42, code: '' }, ''],

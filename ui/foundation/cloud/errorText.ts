@@ -32,9 +32,27 @@ function isKnownCode(code: unknown): code is CloudErrorCode {
 }
 
 /**
+ * Refusals of the server's own rules. Their messages start with a reason word
+ * ("event_ended: the event has ended ..."), which stays the same whichever
+ * backend answers; the rest is English detail for logs.
+ */
+const SERVER_REASON_KEYS: Record<string, string> = {
+  event_ended: 'cloud_errors.event_ended',
+  not_a_friend: 'cloud_errors.not_a_friend',
+};
+
+function serverReasonKey(message: unknown): string | null {
+  if (typeof message !== 'string') return null;
+  const reason = /^([a-z_]+)(?::|$)/.exec(message.trim())?.[1];
+  return reason !== undefined && Object.hasOwn(SERVER_REASON_KEYS, reason)
+    ? SERVER_REASON_KEYS[reason]!
+    : null;
+}
+
+/**
  * The text for the `{{message}}` of a failed action: the writer's language for
- * a code we know, otherwise the error's own message (a bare text is taken as
- * that message). Empty when there is nothing to say, so the caller can show its
+ * a code we know or a refusal whose reason we know, otherwise the error's own
+ * message (a bare text is taken as that message). Empty when there is nothing to say, so the caller can show its
  * fixed text instead.
  */
 export function cloudErrorText(
@@ -44,5 +62,7 @@ export function cloudErrorText(
   if (error === null || error === undefined) return '';
   if (typeof error === 'string') return error;
   if (isKnownCode(error.code)) return t(TEXT_KEYS[error.code]);
+  const reasonKey = serverReasonKey(error.message);
+  if (reasonKey !== null) return t(reasonKey);
   return typeof error.message === 'string' ? error.message : '';
 }

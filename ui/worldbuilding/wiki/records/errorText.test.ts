@@ -23,10 +23,16 @@ describe('wikiErrorText', () => {
     expect(wikiErrorText(error)).toBe(expected);
   });
 
-  it('words our own codes in the writer’s language', () => {
+  it('words our own codes and the server’s refusals in the writer’s language', () => {
     const t = (key: string) => `[${key}]`;
     expect(wikiErrorText({ code: 'nothing_saved', message: 'x' }, t)).toBe(
       '[cloud_errors.nothing_saved]',
     );
+    expect(
+      wikiErrorText(
+        { code: 'P0001', message: 'event_ended: the event has ended', details: 'd' },
+        t,
+      ),
+    ).toBe('[cloud_errors.event_ended]');
   });
 });

@@ -28,6 +28,11 @@ export function wikiErrorText(error: unknown, t?: Translate): string {
   if (isObject(error) || error instanceof Error) {
     const record = error as unknown as Record<string, unknown>;
     if (t && OUR_CODES.has(record.code)) return cloudErrorText(t, { code: record.code });
+    // A refusal of the server's own rules (an ended event) has a text of ours too.
+    if (t && typeof record.message === 'string') {
+      const worded = cloudErrorText(t, { message: record.message });
+      if (worded !== record.message) return worded;
+    }
     const parts = [record.message, record.details, record.hint].filter(nonEmpty);
     if (parts.length > 0) return parts.join(' — ');
     if (nonEmpty(record.code)) return `Código: ${record.code}`;
