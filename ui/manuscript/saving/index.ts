@@ -18,7 +18,11 @@ export type {
 } from './chapterSaver';
 export {
   browserStorage,
+  clearOffer,
   clearRecovery,
+  keepBoth,
+  keepOffer,
+  readOffer,
   readRecovery,
   recoveryKey,
   writeRecovery,

@@ -84,3 +84,65 @@ export function browserStorage(): RecoveryStorage | null {
     return null;
   }
 }
+
+// A copy offered back is kept apart from the saver's running copy: typing in
+// the chapter rewrites that one on every change, and the offer must outlive
+// it until the writer restores or discards it.
+const OFFER_PREFIX = 'nerith-recovery-offer:';
+
+function offerKey(userId: string, chapterId: string): string {
+  return `${OFFER_PREFIX}${userId}:${chapterId}`;
+}
+
+export function keepOffer(
+  storage: RecoveryStorage | null,
+  userId: string,
+  entry: RecoveryEntry,
+): void {
+  if (!storage) return;
+  try {
+    storage.setItem(offerKey(userId, entry.chapterId), JSON.stringify(entry));
+  } catch (error) {
+    console.warn('[saving] no se pudo apartar la copia ofrecida:', error);
+  }
+}
+
+export function readOffer(
+  storage: RecoveryStorage | null,
+  userId: string,
+  chapterId: string,
+): RecoveryEntry | null {
+  if (!storage) return null;
+  // Read through the same checks as the running copy, under the offer's key.
+  const shadow: RecoveryStorage = {
+    getItem: (key) => storage.getItem(key.replace(PREFIX, OFFER_PREFIX)),
+    setItem: () => undefined,
+    removeItem: () => undefined,
+  };
+  return readRecovery(shadow, userId, chapterId);
+}
+
+export function clearOffer(
+  storage: RecoveryStorage | null,
+  userId: string,
+  chapterId: string,
+): void {
+  if (!storage) return;
+  try {
+    storage.removeItem(offerKey(userId, chapterId));
+  } catch {
+    /* nothing to clear in a blocked storage */
+  }
+}
+
+/**
+ * The chapter after restoring a copy once the writer has typed (or another
+ * writer has): nothing of either is dropped. The copy follows the current
+ * text under a line that says what it is; its own title heading is left out,
+ * the chapter has one already.
+ */
+export function keepBoth(current: string, copy: string, marker: string): string {
+  const body = copy.replace(/^\s*<h1\b[^>]*>[\s\S]*?<\/h1>/i, '');
+  const line = marker.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  return `${current}<p><em>${line}</em></p>${body}`;
+}

@@ -369,6 +369,54 @@ describe('a recovered text', () => {
     expect(cloud.versions).toEqual(['<h1>One</h1><p>lost words</p>']);
   });
 
+  const lost = () => {
+    const storage = memoryStorage();
+    storage.setItem(
+      recoveryKey('u1', 'c1'),
+      JSON.stringify({ chapterId: 'c1', html: '<h1>One</h1><p>lost words</p>', changedAt: 5 }),
+    );
+    return storage;
+  };
+
+  it('restored after the writer typed, keeps both: the copy follows the newer words', async () => {
+    const { controller, state } = open(undefined, lost());
+    controller.setFacts(FACTS);
+    await settle();
+    const editor = attachEditor(controller);
+    editor.commands.setContent('<h1>One</h1><p>typed since</p>');
+    controller.editorChanged(change(editor.getHTML()));
+    controller.acceptRecovery();
+    const text = editor.getText();
+    expect(text.indexOf('typed since')).toBeGreaterThan(-1);
+    expect(text.indexOf('lost words')).toBeGreaterThan(text.indexOf('typed since'));
+    // One title: the copy's own heading is not repeated.
+    expect(editor.getHTML().match(/<h1/g)).toHaveLength(1);
+  });
+
+  it('outlives typing over its copy and a closed canvas, until the writer answers', async () => {
+    const storage = lost();
+    const first = open(undefined, storage);
+    first.controller.setFacts(FACTS);
+    await settle();
+    attachEditor(first.controller);
+    first.controller.editorChanged(change('<h1>One</h1><p>other words</p>'));
+    first.controller.dispose();
+    await settle();
+
+    const again = open(undefined, storage);
+    again.controller.setFacts(FACTS);
+    await settle();
+    expect(again.state().recovery?.html).toBe('<h1>One</h1><p>lost words</p>');
+    again.controller.discardRecovery();
+    again.controller.dispose();
+    await settle();
+
+    const third = open(undefined, storage);
+    third.controller.setFacts(FACTS);
+    await settle();
+    expect(third.state().recovery?.html).not.toBe('<h1>One</h1><p>lost words</p>');
+  });
+
   it('equal to the stored text is simply forgotten', async () => {
     const storage = memoryStorage();
     storage.setItem(

@@ -26,8 +26,12 @@ import {
 } from '../../records';
 import {
   browserStorage,
+  clearOffer,
   clearRecovery,
   createChapterSaver,
+  keepBoth,
+  keepOffer,
+  readOffer,
   createVersionKeeper,
   insertChapterVersion,
   listChapterVersions,
@@ -292,12 +296,18 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       keeper.markOpened(chapter.id, stored);
       shown = unconfirmed ?? stored;
       if (unconfirmed !== null) changedText = unconfirmed;
-      const entry = readRecovery(storage, userId, chapter.id);
+      // A copy offered before and never answered comes first: the running
+      // copy may hold what was typed since.
+      const offered = readOffer(storage, userId, chapter.id);
+      const entry = offered ?? readRecovery(storage, userId, chapter.id);
       if (entry && unconfirmed === null) {
         if (entry.html === chapter.content || entry.html === stored) {
-          clearRecovery(storage, userId, chapter.id);
+          if (!offered) clearRecovery(storage, userId, chapter.id);
+          clearOffer(storage, userId, chapter.id);
         } else {
           recovery = entry;
+          // Typing rewrites the running copy; the offer is kept apart until answered.
+          if (!offered) keepOffer(storage, userId, entry);
         }
       }
     }
@@ -682,7 +692,20 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
       const entry = get().recovery;
       set({ recovery: null });
       if (!entry || !editor || entry.chapterId !== get().openId) return;
-      editor.commands.setContent(entry.html, { emitUpdate: false });
+      clearOffer(storage, userId, entry.chapterId);
+      // Words typed since the chapter opened (or another writer's, on a shared
+      // chapter) are newer than the copy: both stay, the copy after them.
+      const replace = changedText === null && get().shared === null;
+      const restored = replace
+        ? entry.html
+        : keepBoth(
+            editor.getHTML(),
+            entry.html,
+            t('editor.recovery_kept_marker', {
+              date: new Date(entry.changedAt).toLocaleString(),
+            }),
+          );
+      editor.commands.setContent(restored, { emitUpdate: false });
       const html = editor.getHTML();
       saver.change(html);
       // The recovered text differs from what was opened: leaving the chapter
@@ -695,7 +718,11 @@ export function createCanvasController(options: CanvasControllerOptions): Canvas
 
     discardRecovery() {
       const entry = get().recovery;
-      if (entry) clearRecovery(storage, userId, entry.chapterId);
+      if (entry) {
+        clearOffer(storage, userId, entry.chapterId);
+        // The running copy is the writer's current text once they typed; only an untouched one goes.
+        if (changedText === null) clearRecovery(storage, userId, entry.chapterId);
+      }
       set({ recovery: null });
     },
 
