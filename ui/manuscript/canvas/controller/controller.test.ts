@@ -379,7 +379,7 @@ describe('a recovered text', () => {
   };
 
   it('restored after the writer typed, keeps both: the copy follows the newer words', async () => {
-    const { controller, state } = open(undefined, lost());
+    const { controller } = open(undefined, lost());
     controller.setFacts(FACTS);
     await settle();
     const editor = attachEditor(controller);
