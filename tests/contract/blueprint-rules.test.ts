@@ -199,9 +199,13 @@ describe('removing a deleted entry’s cards', () => {
     const ownPath = `blueprint/${projectId}/pic-1.png`;
     const upload = await w.editor.client.storage
       .from('blueprint_assets')
-      .upload(ownPath, new Blob([new Uint8Array([137, 80, 78, 71])], { type: 'image/png' }), {
-        contentType: 'image/png',
-      });
+      .upload(
+        ownPath,
+        new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10])], { type: 'image/png' }),
+        {
+          contentType: 'image/png',
+        },
+      );
     expect(upload.error).toBeNull();
     const ownUrl = w.editor.client.storage.from('blueprint_assets').getPublicUrl(ownPath)
       .data.publicUrl;

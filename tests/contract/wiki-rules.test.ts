@@ -41,6 +41,9 @@ const PNG = Buffer.from(
   'base64',
 );
 
+/** The start of a JPEG file: what a picture bucket checks a declared JPEG against. */
+const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 16, 0x4a, 0x46, 0x49, 0x46, 0]);
+
 const picture = (name = 'face.png', type = 'image/png', body: Buffer = PNG) =>
   new File([new Uint8Array(body)], name, { type });
 
@@ -359,7 +362,7 @@ describe('pictures', () => {
 
     const second = await save('editor', 'personajes', first.entry, {
       kind: 'replace',
-      file: picture('new.JPG', 'image/jpeg'),
+      file: picture('new.JPG', 'image/jpeg', JPEG),
     });
     expect(second.ok).toBe(true);
     if (!second.ok) return;
