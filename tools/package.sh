@@ -9,12 +9,21 @@
 # <prefix>/share), so the layout is the contract between this script and the host.
 # Depends: the shared libraries the two executables link (dpkg-shlibdeps) plus PostgreSQL 15's
 # server, which the host runs; so `apt-get install ./nerith-studio_<v>_amd64.deb` brings all of it.
-# Beside it goes the update package nerith-studio_<v>_linux-x86_64.tar.gz: the same files
-# below /usr (bin/, lib/nerith-studio/, share/nerith-studio/), which the updater puts in place
-# under an installed copy's own prefix. The release signs it and names it in the manifest.
-# Usage: package.sh <repo root> <native build dir> <output dir>; prints the package's path.
+# Beside it goes the update package nerith-studio_<v>_linux-x86_64.tar.gz: the app's own files
+# below /usr (bin/nerith-studio, lib/nerith-studio/, share/nerith-studio/), which the updater puts
+# in place under an installed copy's own prefix. The release signs it and names it in the
+# manifest. It is written by nerith_update_pack from the staged tree, with the layout table the
+# installer reads it with (host/src/core/update_layout.*): a file staged into those folders that
+# the table does not know stops the packaging.
+# Usage: package.sh [--update-only] <repo root> <native build dir> <output dir>; prints the
+# Debian package's path, or with --update-only makes just the update package and prints its path.
 set -euo pipefail
 
+update_only=0
+if [ "${1:-}" = --update-only ]; then
+  update_only=1
+  shift
+fi
 root="$1"
 native="$2"
 out="$3"
@@ -27,7 +36,8 @@ version="$(node -p 'require(process.argv[1]).version' "$root/package.json")"
 arch="$(dpkg --print-architecture)"
 [ "$arch" = amd64 ] || { echo "package: built for amd64 only, this machine is $arch" >&2; exit 1; }
 
-for f in "$native/host/nerith-studio" "$native/cloud/nerith-cloud" "$root/assets/icons/256x256.png"; do
+for f in "$native/host/nerith-studio" "$native/cloud/nerith-cloud" "$native/host/nerith_update_pack" \
+  "$root/assets/icons/256x256.png"; do
   [ -e "$f" ] || { echo "package: $f is missing; run ./nerith build first" >&2; exit 1; }
 done
 
@@ -77,6 +87,14 @@ for dir in "$root"/assets/icons/variants/*/; do
   done
 done
 
+mkdir -p "$out"
+update="$out/nerith-studio_${version}_linux-x86_64.tar.gz"
+"$native/host/nerith_update_pack" "$stage/usr" "$update"
+if [ "$update_only" = 1 ]; then
+  echo "$update"
+  exit 0
+fi
+
 # dpkg-shlibdeps reads the package's name from a control file in ./debian.
 mkdir -p "$work/debian"
 printf 'Source: nerith-studio\n\nPackage: nerith-studio\nArchitecture: %s\n' "$arch" >"$work/debian/control"
@@ -98,10 +116,6 @@ sed -e "s|@VERSION@|$version|" -e "s|@INSTALLED_SIZE@|$size_kb|" -e "s|@DEPENDS@
   awk -v hp="$homepage" '{ if ($0 == "@HOMEPAGE@") { printf "%s", hp } else print }' \
     >"$stage/DEBIAN/control"
 
-mkdir -p "$out"
 deb="$out/nerith-studio_${version}_${arch}.deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-tar --owner=0 --group=0 --numeric-owner --sort=name -C "$stage/usr" \
-  -czf "$out/nerith-studio_${version}_linux-x86_64.tar.gz" \
-  bin/nerith-studio lib/nerith-studio/nerith-cloud share/nerith-studio
 echo "$deb"

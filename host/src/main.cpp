@@ -20,7 +20,9 @@
 #include "core/file_scope.hpp"
 #include "core/local_cloud.hpp"
 #include "core/own_commands.hpp"
+#include "core/spelling.hpp"
 #include "core/stock_facilities.hpp"
+#include "core/update_install.hpp"
 #include "discord/presence.hpp"
 #include "discord/worker.hpp"
 #include "platform/app_shell.hpp"
@@ -146,6 +148,13 @@ int main(int argc, char** argv) {
     std::cerr << "nerith-studio: already running; its window was brought forward\n";
     return 0;
   }
+  // An update cut off part-way is completed or undone before anything runs from the
+  // installation; only now, as the one running copy, so no install under way is disturbed.
+  if (const auto prefix = installation_prefix(self_at_start); prefix) {
+    const auto settled = finish_interrupted_update(prefix.value());
+    if (!settled) std::cerr << "nerith-studio: " << settled.error() << "\n";
+    if (settled && settled->has_value()) std::cerr << "nerith-studio: " << **settled << "\n";
+  }
   // The page's file operations start from this folder; without it the first write would fail.
   std::error_code ignored;
   std::filesystem::create_directories(dirs.files, ignored);
@@ -176,6 +185,10 @@ int main(int argc, char** argv) {
       commands, {find_resource_dir(self_at_start, NERITH_BUILD_RESOURCE_DIR),
                  [&desktop] { return desktop.on_main_thread(); },
                  [&desktop](std::string_view bytes) { return desktop.set_app_icon(bytes); }});
+  register_spelling_command(commands,
+                            [&desktop](bool enabled, const std::vector<std::string>& dictionaries) {
+                              return desktop.set_spell_checking(enabled, dictionaries);
+                            });
 
   auto built = build_app_context_on_startup_thread(ctx);
   if (!built) {

@@ -3,16 +3,22 @@
 #   1. a package whose bytes do not match its signature is refused: the dialog stays open, the
 #      running copy keeps its version and the installed executable is untouched;
 #   2. a signed package is downloaded, verified, installed over the executable and the app
-#      restarts into it: the restarted process answers with the new version.
+#      restarts into it: the restarted process answers with the new version, and the installed
+#      copy holds exactly the package's files.
+# The package is made by the packaging script itself, from the next build, so the files a real
+# release carries (SQL, migrations, icon sets) are what this test installs.
 # The key pair is made for this run only. The two host builds read the server's address and the
 # key from the environment, which the application proper never does (see main.cpp).
-# Usage: update.sh <host-current> <host-next> <nerith_update_sign> <artifacts-dir>
+# Usage: update.sh <host-current> <host-next> <nerith_update_sign> <nerith_update_pack>
+#                  <repo root> <artifacts-dir>
 set -euo pipefail
 
 current="$1"
 next="$2"
 sign_tool="$3"
-artifacts="$4"
+pack_tool="$4"
+root="$5"
+artifacts="$6"
 
 if [ -z "${NERITH_UPDATE_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" env NERITH_UPDATE_DISPLAY=1 "$0" "$@"
@@ -28,7 +34,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$artifacts" "$work/www" "$work/pkg/bin" "$work/pkg/lib/nerith-studio"
+mkdir -p "$artifacts" "$work/www" "$work/native/host" "$work/native/cloud" "$work/expected"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,11 +54,15 @@ install -D -m 755 "$work/cloud-old" "$prefix/lib/nerith-studio/nerith-cloud"
 cp "$prefix/bin/nerith-studio" "$work/installed-before"
 printf '{"url":"http://127.0.0.1:9","anonKey":"anon-update-test"}\n' >"$work/cloud.json"
 
-# The next release's package, in the layout the updater accepts, and a tampered copy of it.
-install -m 755 "$next" "$work/pkg/bin/nerith-studio"
-printf '#!/bin/sh\necho "cloud of the next release"\n' >"$work/pkg/lib/nerith-studio/nerith-cloud"
-chmod 755 "$work/pkg/lib/nerith-studio/nerith-cloud"
-tar -czf "$work/www/next.tar.gz" -C "$work/pkg" bin/nerith-studio lib/nerith-studio/nerith-cloud
+# The next release's package, made by the packaging script from the next build (with a stand-in
+# program as its cloud: the page here never starts one), and a tampered copy of it.
+install -m 755 "$next" "$work/native/host/nerith-studio"
+install -m 755 /bin/true "$work/native/cloud/nerith-cloud"
+ln -s "$pack_tool" "$work/native/host/nerith_update_pack"
+package="$("$root/tools/package.sh" --update-only "$root" "$work/native" "$work/pkg")" ||
+  fail "the packaging script did not make the update package"
+cp "$package" "$work/www/next.tar.gz"
+tar -xzf "$package" -C "$work/expected"
 cp "$work/www/next.tar.gz" "$work/www/tampered.tar.gz"
 printf 'x' >>"$work/www/tampered.tar.gz"
 
@@ -157,6 +167,5 @@ echo "refused: $(grep '^self-test:' "$work/out")"
 manifest next.tar.gz
 run "$work/installed.js" || fail "the update run failed"
 grep -q '^self-test: PASS restarted into 99.0.0' "$work/out" || fail "the app did not restart into the new version"
-cmp -s "$prefix/bin/nerith-studio" "$next" || fail "the installed executable is not the new release"
-grep -q "next release" "$prefix/lib/nerith-studio/nerith-cloud" || fail "the cloud was not updated"
+diff -r "$work/expected" "$prefix" >"$work/diff" || fail "the installed copy differs from the package: $(head -n 20 "$work/diff")"
 echo "installed: $(grep '^self-test:' "$work/out")"

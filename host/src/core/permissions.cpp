@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "navigation_guard.hpp"
+
 namespace nerith::host {
 
 void permission_table::grant(std::string_view window, std::string_view operation) {
@@ -46,7 +48,7 @@ permission_table default_permissions(std::string_view main_window) {
   };
   // The application's own commands.
   grant_all("", {"discord_presence_connect", "discord_presence_set_activity",
-                 "discord_presence_clear", "set_app_icon_variant"});
+                 "discord_presence_clear", "set_app_icon_variant", "set_spell_checking"});
   grant_all("updater", {"check", "download", "install", "download_and_install"});
   grant_all("process", {"restart", "exit"});
   grant_all("shell", {"open"});
@@ -87,6 +89,10 @@ permission_table default_permissions(std::string_view main_window) {
   grant_all("app", {"version", "name", "identifier"});
   grant_all("resources", {"close"});
   return t;
+}
+
+bool web_permission_granted(web_permission kind, std::string_view page_uri) {
+  return kind == web_permission::notifications && on_application_origin(page_uri);
 }
 
 }  // namespace nerith::host

@@ -35,4 +35,24 @@ bool shell_open_target_allowed(std::string_view target);
 /// The table the application ships with: exactly what the main window's interface uses.
 permission_table default_permissions(std::string_view main_window);
 
+/// What a page in the web view may ask the engine for, beside the bridge's operations.
+enum class web_permission {
+  notifications,
+  geolocation,
+  camera_or_microphone,
+  screen_capture,
+  clipboard,
+  pointer_lock,
+  device_info,
+  storage_access,
+  media_key_system,
+  media_plugins,
+  unknown,
+};
+
+/// Whether a request for `kind` made while the web view shows `page_uri` is granted. Only our
+/// own interface gets anything, and of that only desktop notifications (the timer's end of an
+/// interval): the app records nothing and needs no devices, so every other request is denied.
+bool web_permission_granted(web_permission kind, std::string_view page_uri);
+
 }  // namespace nerith::host

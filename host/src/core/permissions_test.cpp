@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         permission_case{"main", "discord_presence_set_activity", json::object(), true, ""},
         permission_case{"main", "set_app_icon_variant", json::object(), true, ""},
+        permission_case{"main", "set_spell_checking", json::object(), true, ""},
         permission_case{"main", "updater:download_and_install", json::object(), true, ""},
         permission_case{"main", "window:set_size", json::object(), true, ""},
         permission_case{"main", "window:is_maximized", json::object(), true, ""},
@@ -100,6 +101,47 @@ TEST(shell_open_target, needs_more_than_the_first_word_character) {
   EXPECT_TRUE(shell_open_target_allowed("mailto:ab"));
   EXPECT_FALSE(shell_open_target_allowed("tel:"));
 }
+
+struct web_permission_case {
+  web_permission kind;
+  const char* page;
+  bool granted;
+};
+
+class web_permission_test : public testing::TestWithParam<web_permission_case> {};
+
+TEST_P(web_permission_test, only_our_page_and_only_notifications) {
+  const auto& c = GetParam();
+  EXPECT_EQ(web_permission_granted(c.kind, c.page), c.granted)
+      << static_cast<int>(c.kind) << " on " << c.page;
+}
+
+constexpr const char* k_ours = "nerith://localhost/project/42";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, web_permission_test,
+    testing::Values(
+        web_permission_case{web_permission::notifications, k_ours, true},
+        web_permission_case{web_permission::notifications, "nerith://localhost", true},
+        // Everything else our page might be asked for, denied all the same.
+        web_permission_case{web_permission::geolocation, k_ours, false},
+        web_permission_case{web_permission::camera_or_microphone, k_ours, false},
+        web_permission_case{web_permission::screen_capture, k_ours, false},
+        web_permission_case{web_permission::clipboard, k_ours, false},
+        web_permission_case{web_permission::pointer_lock, k_ours, false},
+        web_permission_case{web_permission::device_info, k_ours, false},
+        web_permission_case{web_permission::storage_access, k_ours, false},
+        web_permission_case{web_permission::media_key_system, k_ours, false},
+        web_permission_case{web_permission::media_plugins, k_ours, false},
+        web_permission_case{web_permission::unknown, k_ours, false},
+        // Pages that are not the application: the host's own status screens, other sites,
+        // and addresses that only look like ours.
+        web_permission_case{web_permission::notifications, "about:blank", false},
+        web_permission_case{web_permission::notifications, "", false},
+        web_permission_case{web_permission::notifications, "https://nerith.example/", false},
+        web_permission_case{web_permission::notifications, "nerith://localhost.example/", false},
+        web_permission_case{web_permission::notifications, "nerith://localhostx/", false},
+        web_permission_case{web_permission::notifications, "http://localhost/", false}));
 
 }  // namespace
 }  // namespace nerith::host

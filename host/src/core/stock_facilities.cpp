@@ -173,7 +173,7 @@ void register_updater(command_table& table, const facility_context& ctx) {
     }
     desktop.http_get(
         config.update_endpoint, k_max_manifest_bytes, nullptr,
-        [&config, state, reply](result<std::string> body) {
+        [&config, &desktop, state, reply](result<std::string> body) {
           if (!body) {
             // "No content" is how an update server says there is nothing newer.
             if (body.error() == k_http_no_content) {
@@ -194,11 +194,17 @@ void register_updater(command_table& table, const facility_context& ctx) {
           }
           const auto rid = state->next_rid++;
           const auto& o = state->offers.emplace(rid, std::move(offer->value())).first->second;
+          // A copy the writer cannot change (the Debian package's, under /usr) is told to go
+          // through the system's package manager instead of being offered an install that
+          // can only fail.
+          const auto prefix = installation_prefix(desktop.executable_path());
+          const bool installable = prefix && check_update_in_place(prefix.value());
           reply(json{{"rid", rid},
                      {"version", o.version},
                      {"currentVersion", config.version},
                      {"date", o.date},
-                     {"body", o.body}});
+                     {"body", o.body},
+                     {"installable", installable}});
         });
   });
 
@@ -239,6 +245,8 @@ void register_updater(command_table& table, const facility_context& ctx) {
     if (self.empty()) return fail(std::string("cannot find this executable"));
     auto prefix = installation_prefix(self);
     if (!prefix) return fail(prefix.error());
+    if (auto writable = check_update_in_place(prefix.value()); !writable)
+      return fail(writable.error());
     auto files = read_update_layout(package);
     if (!files) return fail(files.error());
     auto installed = install_update_layout(prefix.value(), files.value());

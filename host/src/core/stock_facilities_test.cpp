@@ -290,6 +290,8 @@ TEST_F(stock_facilities_test, the_update_check_reads_the_manifest) {
   EXPECT_EQ(r.value()["version"], "0.3.11");
   EXPECT_EQ(r.value()["currentVersion"], "0.3.10");
   EXPECT_EQ(r.value()["body"], "Mejoras");
+  // Started from a build folder, this copy has no installation to replace files in.
+  EXPECT_EQ(r.value()["installable"], false);
 
   m_desktop.http_answer = std::string(R"({"version":"0.3.10","platforms":{}})");
   EXPECT_TRUE(call("updater:check", json::object()).value().is_null());
@@ -346,6 +348,7 @@ TEST_F(stock_facilities_test, an_update_installs_only_when_its_signature_holds) 
   ASSERT_TRUE(offer.ok()) << offer.error();
   const auto rid = offer.value()["rid"].get<std::int64_t>();
   EXPECT_NE(rid, forged_rid);
+  EXPECT_EQ(offer.value()["installable"], true);
   EXPECT_EQ(call("updater:install", {{"rid", rid}}).error(),
             "update " + std::to_string(rid) + " is not downloaded");
   ASSERT_TRUE(call("updater:download", {{"rid", rid}}).ok());

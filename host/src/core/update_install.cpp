@@ -1,61 +1,47 @@
 #include "update_install.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
-#include <random>
-
-#include "handle.hpp"
+#include <fstream>
+#include <set>
 
 namespace nerith::host {
 namespace {
 
 namespace fs = std::filesystem;
-using archive_ptr = handle<archive, archive_read_free>;
 
-constexpr std::string_view k_host = "bin/nerith-studio";
-constexpr std::string_view k_cloud = "lib/nerith-studio/nerith-cloud";
-constexpr std::string_view k_sql_dirs[] = {"share/nerith-studio/sql/",
-                                           "share/nerith-studio/migrations/"};
+constexpr std::string_view k_journal = "lib/nerith-studio/.update-journal";
+constexpr std::string_view k_journal_part = ".update-journal.part";
+constexpr std::string_view k_journal_header = "nerith-update-journal 1";
+constexpr std::string_view k_new_suffix = ".update-new";
+constexpr std::string_view k_old_suffix = ".update-old";
 
-std::string archive_error(archive* a) {
-  const char* text = archive_error_string(a);
-  return std::string("update package is unreadable: ") + (text != nullptr ? text : "unknown error");
-}
-
-/// A plain file name of SQL: no folders, no hidden files, nothing a shell or a path could read
-/// as more than a name.
-bool sql_name(std::string_view name) {
-  if (name.size() < 5 || name.front() == '.' || name.substr(name.size() - 4) != ".sql")
-    return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-/// Whether `path` is a file of the layout, and whether it is a program.
-bool in_layout(std::string_view path, bool& executable) {
-  executable = path == k_host || path == k_cloud;
-  if (executable) return true;
-  for (std::string_view dir : k_sql_dirs) {
-    if (path.substr(0, dir.size()) == dir && sql_name(path.substr(dir.size()))) return true;
-  }
-  return false;
-}
-
-struct staged {
-  fs::path temp;
-  fs::path target;
+/// One file of a swap. The journal records the path and whether an older file was there; the
+/// staged and kept names follow from the path.
+struct swap_entry {
+  std::string path;
+  bool replaces = false;
 };
+
+fs::path beside(const fs::path& target, std::string_view suffix) {
+  return target.parent_path() / ("." + target.filename().string() + std::string(suffix));
+}
+fs::path staged_of(const fs::path& prefix, const swap_entry& e) {
+  return beside(prefix / e.path, k_new_suffix);
+}
+fs::path kept_of(const fs::path& prefix, const swap_entry& e) {
+  return beside(prefix / e.path, k_old_suffix);
+}
+
+bool exists_here(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
 
 std::string why_not_written(const fs::path& target, int err) {
   std::string text =
@@ -69,91 +55,160 @@ std::string why_not_written(const fs::path& target, int err) {
   return text;
 }
 
-result<fs::path> write_beside(const fs::path& target, const update_file& file) {
-  std::random_device rd;
-  const auto temp =
-      target.parent_path() / ("." + target.filename().string() + ".update-" + std::to_string(rd()));
-  const mode_t mode = file.executable ? 0755 : 0644;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return fail(why_not_written(target, errno));
+/// Flushes a folder's entries, so names created or renamed in it survive a power cut.
+void sync_folder(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void sync_folders(const fs::path& prefix, const std::vector<swap_entry>& entries) {
+  std::set<fs::path> dirs;
+  for (const auto& e : entries) dirs.insert((prefix / e.path).parent_path());
+  for (const auto& d : dirs) sync_folder(d);
+}
+
+/// Writes `bytes` to `path` (which must not exist yet) and flushes them; 0 or an errno.
+int write_flushed(const fs::path& path, std::string_view bytes, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return errno;
   std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < file.contents.size()) {
-    const auto n = ::write(fd, file.contents.data() + done, file.contents.size() - done);
+  int err = 0;
+  while (err == 0 && done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+    if (n <= 0) err = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
   }
-  int err = ok ? 0 : errno;
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  if (!ok && err == 0) err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) {
+  if (err == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err;
+}
+
+/// The journal replaces itself in one rename, so a reader sees either the old or the new one.
+result<unit> write_journal(const fs::path& prefix, const std::vector<swap_entry>& entries,
+                           bool undoing) {
+  std::string text = std::string(k_journal_header) + (undoing ? " undo" : " swap") + "\n";
+  for (const auto& e : entries) text += (e.replaces ? "= " : "+ ") + e.path + "\n";
+  const fs::path journal = prefix / k_journal;
+  const fs::path temp = journal.parent_path() / k_journal_part;
+  ::unlink(temp.c_str());
+  if (const int err = write_flushed(temp, text, 0644); err != 0)
+    return fail(why_not_written(journal, err));
+  if (::rename(temp.c_str(), journal.c_str()) != 0) {
+    const int err = errno;
     ::unlink(temp.c_str());
-    return fail(why_not_written(target, err != 0 ? err : EIO));
+    return fail(why_not_written(journal, err));
   }
-  return temp;
+  sync_folder(journal.parent_path());
+  return unit{};
+}
+
+struct journal_contents {
+  bool undoing = false;
+  std::vector<swap_entry> entries;
+};
+
+/// The journal, or nothing when there is none. Every path must be one of the layout's, so a
+/// damaged journal can never make the recovery move anything else.
+result<std::optional<journal_contents>> read_journal(const fs::path& prefix) {
+  const fs::path journal = prefix / k_journal;
+  std::ifstream in(journal);
+  if (!in.is_open()) {
+    if (!exists_here(journal)) return std::optional<journal_contents>{};
+    return fail("cannot read " + journal.string());
+  }
+  const auto damaged = [&] {
+    return fail("the unfinished update's journal is damaged: " + journal.string());
+  };
+  journal_contents out;
+  std::string line;
+  if (!std::getline(in, line)) return damaged();
+  if (line == std::string(k_journal_header) + " undo") {
+    out.undoing = true;
+  } else if (line != std::string(k_journal_header) + " swap") {
+    return damaged();
+  }
+  while (std::getline(in, line)) {
+    if (line.size() < 3 || (line[0] != '=' && line[0] != '+') || line[1] != ' ') return damaged();
+    swap_entry e{line.substr(2), line[0] == '='};
+    if (!update_layout_executable(e.path)) return damaged();
+    out.entries.push_back(std::move(e));
+  }
+  return std::optional<journal_contents>{std::move(out)};
+}
+
+/// Puts every old file back and removes every new one. Safe to repeat: the journal says "undo"
+/// first, so a recovery cut off half-way is undone again rather than taken for finished.
+result<unit> roll_back(const fs::path& prefix, const std::vector<swap_entry>& entries) {
+  if (auto marked = write_journal(prefix, entries, true); !marked) return marked;
+  bool restored = true;
+  for (const auto& e : entries) {
+    const fs::path target = prefix / e.path;
+    const fs::path kept = kept_of(prefix, e);
+    if (!e.replaces) {
+      if (::unlink(target.c_str()) != 0 && errno != ENOENT) restored = false;
+    } else if (exists_here(kept) && ::rename(kept.c_str(), target.c_str()) != 0) {
+      restored = false;
+    }
+    ::unlink(staged_of(prefix, e).c_str());
+  }
+  sync_folders(prefix, entries);
+  if (!restored) return fail(std::string("some files could not be put back"));
+  ::unlink((prefix / k_journal).c_str());
+  return unit{};
+}
+
+/// Every new file is in place: the old copies and the journal can go.
+void finish(const fs::path& prefix, const std::vector<swap_entry>& entries) {
+  for (const auto& e : entries) ::unlink(kept_of(prefix, e).c_str());
+  sync_folders(prefix, entries);
+  ::unlink((prefix / k_journal).c_str());
+}
+
+/// Removes what a staging cut off before its journal was written left behind: new files not yet
+/// renamed and second names of files that were never replaced. Neither is part of any version.
+void sweep_leftovers(const fs::path& prefix) {
+  const auto leftover = [](const fs::path& p) {
+    const std::string name = p.filename().string();
+    const auto ends_with = [&](std::string_view s) {
+      return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
+    return name.front() == '.' &&
+           (ends_with(k_new_suffix) || ends_with(k_old_suffix) || name == k_journal_part);
+  };
+  std::error_code ec;
+  for (std::string_view name : {k_new_suffix, k_old_suffix}) {
+    ::unlink(beside(prefix / k_update_host, name).c_str());
+  }
+  for (std::string_view folder : k_update_folders) {
+    if (folder == "bin") continue;
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(prefix / folder, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (leftover(it->path())) found.push_back(it->path());
+    }
+    for (const auto& p : found) ::unlink(p.c_str());
+  }
+}
+
+/// The SQL and the icons are swapped first, then the cloud, then the host: a host never runs
+/// against a cloud older than itself, and the host on disk changes only once everything else
+/// has, which is what lets the recovery trust the host that runs it.
+std::vector<const update_file*> swap_order(const std::vector<update_file>& files) {
+  std::vector<const update_file*> order;
+  for (const auto& f : files)
+    if (f.path != k_update_cloud && f.path != k_update_host) order.push_back(&f);
+  for (std::string_view last : {k_update_cloud, k_update_host}) {
+    for (const auto& f : files)
+      if (f.path == last) order.push_back(&f);
+  }
+  return order;
 }
 
 }  // namespace
-
-result<std::vector<update_file>> read_update_layout(std::string_view package) {
-  archive_ptr a(archive_read_new());
-  if (!a) return fail(std::string("out of memory"));
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_tar(a.get());
-  if (archive_read_open_memory(a.get(), package.data(), package.size()) != ARCHIVE_OK) {
-    return fail(archive_error(a.get()));
-  }
-  std::vector<update_file> files;
-  std::size_t total = 0;
-  archive_entry* entry = nullptr;
-  while (true) {
-    const int rc = archive_read_next_header(a.get(), &entry);
-    if (rc == ARCHIVE_EOF) break;
-    if (rc != ARCHIVE_OK) return fail(archive_error(a.get()));
-    std::string_view path =
-        archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
-    while (path.substr(0, 2) == "./") path.remove_prefix(2);
-    // Folders come and go with their files; they carry nothing to install.
-    if (archive_entry_filetype(entry) == AE_IFDIR) continue;
-    bool executable = false;
-    if (!in_layout(path, executable)) {
-      return fail("update package holds a file outside the app's layout: " + std::string(path));
-    }
-    // A link or device under a known name would make us write something else.
-    if (archive_entry_filetype(entry) != AE_IFREG) {
-      return fail("update package holds " + std::string(path) + " as something other than a file");
-    }
-    const auto size = archive_entry_size(entry);
-    if (size < 0 || (executable && size == 0) ||
-        static_cast<std::size_t>(size) > k_max_update_bytes - total) {
-      return fail("update package holds an implausible " + std::string(path));
-    }
-    update_file file{std::string(path), std::string(static_cast<std::size_t>(size), '\0'),
-                     executable};
-    std::size_t done = 0;
-    while (done < file.contents.size()) {
-      const auto n =
-          archive_read_data(a.get(), file.contents.data() + done, file.contents.size() - done);
-      if (n < 0) return fail(archive_error(a.get()));
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done != file.contents.size()) return fail(std::string("update package is truncated"));
-    for (const auto& earlier : files) {
-      if (earlier.path == file.path) return fail("update package holds " + file.path + " twice");
-    }
-    total += file.contents.size();
-    files.push_back(std::move(file));
-  }
-  for (std::string_view needed : {k_host, k_cloud}) {
-    bool found = false;
-    for (const auto& f : files) found = found || f.path == needed;
-    if (!found) return fail("update package has no " + std::string(needed));
-  }
-  return files;
-}
 
 result<fs::path> installation_prefix(const fs::path& executable) {
   if (executable.filename() != "nerith-studio" || executable.parent_path().filename() != "bin") {
@@ -163,80 +218,115 @@ result<fs::path> installation_prefix(const fs::path& executable) {
   return executable.parent_path().parent_path();
 }
 
+result<unit> check_update_in_place(const fs::path& prefix) {
+  if (prefix.lexically_normal() == fs::path("/usr")) {
+    return fail(std::string(
+        "this installation under /usr is managed by the system's package manager; install the "
+        "new version with it"));
+  }
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (std::string_view folder : k_update_folders) {
+    folders.push_back(prefix / folder);
+    if (folder == "bin" || !fs::is_directory(prefix / folder, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(prefix / folder, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_directory(ec)) folders.push_back(it->path());
+    }
+  }
+  for (const auto& dir : folders) {
+    if (::access(dir.c_str(), W_OK) != 0 && errno != ENOENT) {
+      return fail("this installation is managed by the system (" + dir.string() +
+                  " is not writable); install the new version with its package manager");
+    }
+  }
+  return unit{};
+}
+
 result<unit> install_update_layout(const fs::path& prefix, const std::vector<update_file>& files,
                                    const rename_fn& rename_file) {
-  std::vector<staged> ready;
-  const auto undo = [&ready] {
-    for (const auto& s : ready) ::unlink(s.temp.c_str());
+  // An earlier update cut off before its end is settled first: its journal would otherwise be
+  // overwritten and its old files lost.
+  if (auto earlier = finish_interrupted_update(prefix); !earlier) return fail(earlier.error());
+
+  std::vector<swap_entry> entries;
+  const auto discard = [&] {
+    for (const auto& e : entries) {
+      ::unlink(staged_of(prefix, e).c_str());
+      ::unlink(kept_of(prefix, e).c_str());
+    }
   };
-  // SQL first and the host last: whatever order the renames end in, a host never starts
-  // against a cloud older than itself.
-  std::vector<const update_file*> order;
-  for (const auto& f : files)
-    if (!f.executable) order.push_back(&f);
-  for (const auto& f : files)
-    if (f.executable && f.path == k_cloud) order.push_back(&f);
-  for (const auto& f : files)
-    if (f.executable && f.path != k_cloud) order.push_back(&f);
-  for (const update_file* f : order) {
+  for (const update_file* f : swap_order(files)) {
     const fs::path target = prefix / f->path;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) {
-      undo();
+      discard();
       return fail(why_not_written(target, ec.value()));
     }
-    auto temp = write_beside(target, *f);
-    if (!temp) {
-      undo();
-      return fail(temp.error());
-    }
-    ready.push_back({temp.value(), target});
-  }
-  // The files being replaced are kept under a second name (a hard link, so nothing is copied)
-  // until every rename has gone through; a rename that fails half-way puts them all back.
-  std::vector<std::optional<fs::path>> previous(ready.size());
-  const auto drop_previous = [&previous] {
-    for (const auto& p : previous)
-      if (p) ::unlink(p->c_str());
-  };
-  for (std::size_t i = 0; i < ready.size(); ++i) {
-    const fs::path& target = ready[i].target;
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) continue;  // a new file: nothing to keep
-    const fs::path kept = target.parent_path() / ("." + target.filename().string() + ".previous");
-    ::unlink(kept.c_str());
-    if (::link(target.c_str(), kept.c_str()) != 0) {
-      const int err = errno;
-      drop_previous();
-      undo();
+    swap_entry e{f->path, exists_here(target)};
+    const fs::path staged = staged_of(prefix, e);
+    ::unlink(staged.c_str());
+    if (const int err = write_flushed(staged, f->contents, f->executable ? 0755 : 0644); err != 0) {
+      discard();
       return fail(why_not_written(target, err));
     }
-    previous[i] = kept;
-  }
-  for (std::size_t i = 0; i < ready.size(); ++i) {
-    if (rename_file(ready[i].temp.c_str(), ready[i].target.c_str()) != 0) {
-      const std::string why = std::strerror(errno);
-      for (std::size_t j = i; j < ready.size(); ++j) ::unlink(ready[j].temp.c_str());
-      bool restored = true;
-      for (std::size_t j = 0; j < i; ++j) {
-        const char* target = ready[j].target.c_str();
-        restored =
-            (previous[j] ? ::rename(previous[j]->c_str(), target) == 0 : ::unlink(target) == 0) &&
-            restored;
-        previous[j].reset();
+    entries.push_back(e);
+    if (e.replaces) {
+      const fs::path kept = kept_of(prefix, e);
+      ::unlink(kept.c_str());
+      if (::link(target.c_str(), kept.c_str()) != 0) {
+        const int err = errno;
+        discard();
+        return fail(why_not_written(target, err));
       }
-      drop_previous();
-      if (!restored) {
-        return fail("the update stopped half-way at " + ready[i].target.string() + ": " + why +
-                    "; some files could not be put back");
-      }
-      return fail("the update could not be put in place at " + ready[i].target.string() + ": " +
-                  why + "; the installed version is unchanged");
     }
   }
-  drop_previous();
+  // The staged files and second names must be on disk before a journal names them.
+  sync_folders(prefix, entries);
+  if (auto journal = write_journal(prefix, entries, false); !journal) {
+    discard();
+    return journal;
+  }
+
+  for (const auto& e : entries) {
+    const fs::path target = prefix / e.path;
+    if (rename_file(staged_of(prefix, e).c_str(), target.c_str()) != 0) {
+      const std::string why = std::strerror(errno);
+      if (auto undone = roll_back(prefix, entries); !undone) {
+        return fail("the update stopped half-way at " + target.string() + ": " + why + "; " +
+                    undone.error() + " (the next start tries again)");
+      }
+      return fail("the update could not be put in place at " + target.string() + ": " + why +
+                  "; the installed version is unchanged");
+    }
+  }
+  sync_folders(prefix, entries);
+  finish(prefix, entries);
   return unit{};
+}
+
+result<std::optional<std::string>> finish_interrupted_update(const fs::path& prefix) {
+  auto journal = read_journal(prefix);
+  if (!journal) return fail(journal.error());
+  if (!journal->has_value()) {
+    sweep_leftovers(prefix);
+    return std::optional<std::string>{};
+  }
+  const journal_contents& found = journal.value().value();
+  const auto& entries = found.entries;
+  const bool all_in_place = std::none_of(entries.begin(), entries.end(), [&](const auto& e) {
+    return exists_here(staged_of(prefix, e));
+  });
+  if (!found.undoing && all_in_place) {
+    finish(prefix, entries);
+    return std::optional<std::string>{"an interrupted update was completed"};
+  }
+  if (auto undone = roll_back(prefix, entries); !undone) {
+    return fail("an interrupted update could not be undone: " + undone.error());
+  }
+  return std::optional<std::string>{
+      "an interrupted update was undone; the installed version is unchanged"};
 }
 
 }  // namespace nerith::host

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,15 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
+/// What the installer leaves beside the files: its staging names, second names and journal are
+/// all hidden, and none may outlive an install or a recovery.
+std::vector<std::string> hidden_files(const fs::path& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(prefix))
+    if (e.path().filename().string().front() == '.') out.push_back(e.path().string());
+  return out;
+}
+
 struct temp_prefix {
   fs::path path;
   temp_prefix() {
@@ -41,57 +52,6 @@ struct temp_prefix {
     fs::remove_all(path);
   }
 };
-
-TEST(read_update_layout, takes_the_app_layout_and_refuses_anything_else) {
-  struct c {
-    const char* label;
-    std::vector<package_member> members;
-    std::string error;  // empty: accepted
-  };
-  const c cases[] = {
-      {"the layout",
-       {{"./bin/nerith-studio", "h"},
-        k_cloud,
-        {"share/nerith-studio/sql/00_roles.sql", "r"},
-        {"share/nerith-studio/migrations/002_next.sql", "m"}},
-       ""},
-      {"no cloud", {k_host}, "update package has no lib/nerith-studio/nerith-cloud"},
-      {"no host", {k_cloud}, "update package has no bin/nerith-studio"},
-      {"climbing out",
-       {k_host, k_cloud, {"share/nerith-studio/migrations/../../../etc/x.sql", "x"}},
-       "update package holds a file outside the app's layout: "
-       "share/nerith-studio/migrations/../../../etc/x.sql"},
-      {"stray file",
-       {k_host, k_cloud, {"README", "hi"}},
-       "update package holds a file outside the app's layout: README"},
-      {"hidden sql",
-       {k_host, k_cloud, {"share/nerith-studio/sql/.x.sql", "x"}},
-       "update package holds a file outside the app's layout: share/nerith-studio/sql/.x.sql"},
-      {"link as host",
-       {{"bin/nerith-studio", "/bin/sh", true}, k_cloud},
-       "update package holds bin/nerith-studio as something other than a file"},
-      {"empty host",
-       {{"bin/nerith-studio", ""}, k_cloud},
-       "update package holds an implausible bin/nerith-studio"},
-      {"twice", {k_host, k_cloud, k_host}, "update package holds bin/nerith-studio twice"},
-  };
-  for (const auto& k : cases) {
-    const auto r = read_update_layout(make_update_package(k.members));
-    ASSERT_EQ(r.ok(), k.error.empty()) << k.label << ": " << (r.ok() ? "" : r.error());
-    if (!r.ok()) {
-      EXPECT_EQ(r.error(), k.error) << k.label;
-      continue;
-    }
-    ASSERT_EQ(r->size(), 4u);
-    EXPECT_EQ((*r)[0].path, "bin/nerith-studio");
-    EXPECT_TRUE((*r)[0].executable);
-    EXPECT_FALSE((*r)[3].executable);
-    EXPECT_EQ((*r)[3].contents, "m");
-  }
-  const auto garbage = read_update_layout("definitely not a tarball");
-  ASSERT_FALSE(garbage.ok());
-  EXPECT_EQ(garbage.error().rfind("update package is unreadable", 0), 0u) << garbage.error();
-}
 
 TEST(installation_prefix, only_for_an_installed_layout) {
   EXPECT_EQ(installation_prefix("/usr/bin/nerith-studio").value(), fs::path("/usr"));
@@ -119,9 +79,7 @@ TEST(install_update_layout, swaps_every_file_and_adds_new_migrations) {
   ASSERT_EQ(
       ::stat((p.path / "share" / "nerith-studio" / "migrations" / "002_next.sql").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  // Nothing left over beside the targets.
-  for (const auto& e : fs::recursive_directory_iterator(p.path))
-    EXPECT_EQ(e.path().filename().string().find(".update-"), std::string::npos) << e.path();
+  EXPECT_EQ(hidden_files(p.path), std::vector<std::string>{});
 }
 
 TEST(install_update_layout, a_file_that_cannot_be_written_changes_nothing) {
@@ -138,8 +96,7 @@ TEST(install_update_layout, a_file_that_cannot_be_written_changes_nothing) {
   EXPECT_NE(r.error().find("bin/nerith-studio"), std::string::npos) << r.error();
   EXPECT_EQ(read(p.path / "lib" / "nerith-studio" / "nerith-cloud"), "old cloud");
   EXPECT_FALSE(fs::exists(p.path / "share" / "nerith-studio" / "migrations" / "002_next.sql"));
-  for (const auto& e : fs::recursive_directory_iterator(p.path))
-    EXPECT_EQ(e.path().filename().string().find(".update-"), std::string::npos) << e.path();
+  EXPECT_EQ(hidden_files(p.path), std::vector<std::string>{});
 }
 
 TEST(install_update_layout, a_rename_that_fails_half_way_puts_the_old_files_back) {
@@ -168,11 +125,7 @@ TEST(install_update_layout, a_rename_that_fails_half_way_puts_the_old_files_back
   EXPECT_FALSE(fs::exists(p.path / "share" / "nerith-studio" / "migrations" / "002_next.sql"));
   EXPECT_EQ(read(p.path / "lib" / "nerith-studio" / "nerith-cloud"), "old cloud");
   EXPECT_EQ(read(p.path / "bin" / "nerith-studio"), "old host");
-  for (const auto& e : fs::recursive_directory_iterator(p.path)) {
-    const auto name = e.path().filename().string();
-    EXPECT_EQ(name.find(".update-"), std::string::npos) << e.path();
-    EXPECT_EQ(name.find(".previous"), std::string::npos) << e.path();
-  }
+  EXPECT_EQ(hidden_files(p.path), std::vector<std::string>{});
 }
 
 TEST(install_update_layout, a_system_installation_is_named_as_such) {
@@ -186,6 +139,97 @@ TEST(install_update_layout, a_system_installation_is_named_as_such) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("managed by the system"), std::string::npos) << r.error();
   EXPECT_EQ(read(p.path / "bin" / "nerith-studio"), "old host");
+}
+
+TEST(install_update_layout, a_kill_between_renames_leaves_the_old_or_the_new_installation) {
+  const auto files = read_update_layout(
+      make_update_package({k_host,
+                           k_cloud,
+                           {"share/nerith-studio/migrations/001_first.sql", "new 1"},
+                           {"share/nerith-studio/migrations/002_next.sql", "new 2"}}));
+  ASSERT_TRUE(files.ok()) << files.error();
+  const int renames_in_all = 4;
+  const auto migration = [](const temp_prefix& p, const char* name) {
+    const auto file = p.path / "share" / "nerith-studio" / "migrations" / name;
+    return fs::exists(file) ? read(file) : std::string("(none)");
+  };
+  // Killed (SIGKILL: nothing of the installer runs afterwards) after 0 to all of the renames;
+  // the next start must then find one version whole, never a mix.
+  for (int killed_after = 0; killed_after <= renames_in_all; ++killed_after) {
+    SCOPED_TRACE("killed after " + std::to_string(killed_after) + " renames");
+    temp_prefix p;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int done = 0;
+      const auto stop_here = [&] {
+        if (done == killed_after) ::raise(SIGKILL);
+      };
+      (void)install_update_layout(p.path, files.value(), [&](const char* from, const char* to) {
+        stop_here();
+        const int rc = ::rename(from, to);
+        if (++done == renames_in_all) stop_here();
+        return rc;
+      });
+      ::_exit(3);  // never reached: the kill comes first
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(fs::exists(p.path / "lib" / "nerith-studio" / ".update-journal"));
+
+    const auto settled = finish_interrupted_update(p.path);
+    ASSERT_TRUE(settled.ok()) << settled.error();
+    ASSERT_TRUE(settled->has_value());
+    const std::vector<std::string> found = {read(p.path / "bin" / "nerith-studio"),
+                                            read(p.path / "lib" / "nerith-studio" / "nerith-cloud"),
+                                            migration(p, "001_first.sql"),
+                                            migration(p, "002_next.sql")};
+    const std::vector<std::string> old_version = {"old host", "old cloud", "old 1", "(none)"};
+    const std::vector<std::string> new_version = {"ELF-host", "ELF-cloud", "new 1", "new 2"};
+    EXPECT_EQ(found, killed_after == renames_in_all ? new_version : old_version);
+    EXPECT_EQ(hidden_files(p.path), std::vector<std::string>{});
+    // Settled once is settled: the next start finds nothing to do.
+    const auto again = finish_interrupted_update(p.path);
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again->has_value());
+  }
+}
+
+TEST(finish_interrupted_update, removes_leftovers_and_trusts_no_damaged_journal) {
+  temp_prefix p;
+  // A staging cut off before its journal: half a cloud and a second name of the host.
+  const auto cloud_dir = p.path / "lib" / "nerith-studio";
+  std::ofstream(cloud_dir / ".nerith-cloud.update-new") << "half a cl";
+  ::link((p.path / "bin" / "nerith-studio").c_str(),
+         (p.path / "bin" / ".nerith-studio.update-old").c_str());
+  const auto swept = finish_interrupted_update(p.path);
+  ASSERT_TRUE(swept.ok()) << swept.error();
+  EXPECT_EQ(hidden_files(p.path), std::vector<std::string>{});
+  EXPECT_EQ(read(p.path / "bin" / "nerith-studio"), "old host");
+
+  // A journal naming anything outside the layout moves nothing.
+  std::ofstream(cloud_dir / ".update-journal")
+      << "nerith-update-journal 1 swap\n+ ../../etc/passwd\n";
+  const auto damaged = finish_interrupted_update(p.path);
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_NE(damaged.error().find("journal is damaged"), std::string::npos) << damaged.error();
+  EXPECT_EQ(read(p.path / "lib" / "nerith-studio" / "nerith-cloud"), "old cloud");
+}
+
+TEST(check_update_in_place, refuses_a_copy_the_system_keeps) {
+  temp_prefix p;
+  EXPECT_TRUE(check_update_in_place(p.path).ok());
+  // Under /usr the package manager owns the files, even for root, who could write them.
+  const auto system = check_update_in_place("/usr");
+  ASSERT_FALSE(system.ok());
+  EXPECT_NE(system.error().find("package manager"), std::string::npos) << system.error();
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+  ::chmod((p.path / "share" / "nerith-studio" / "migrations").c_str(), 0555);
+  const auto read_only = check_update_in_place(p.path);
+  ASSERT_FALSE(read_only.ok());
+  EXPECT_NE(read_only.error().find("migrations is not writable"), std::string::npos)
+      << read_only.error();
 }
 
 }  // namespace

@@ -119,6 +119,14 @@ class desktop_services {
   /// as the application's icon: the window's and the taskbar's. A failure keeps the current icon.
   virtual result<unit> set_app_icon(std::string_view icon_bytes) = 0;
 
+  /// Spell checking of the page's text fields: on with `dictionaries` (names such as "en_US"),
+  /// or off. Answers with the dictionaries actually loaded. A desktop without a spelling
+  /// engine keeps this default and says so.
+  virtual result<std::vector<std::string>> set_spell_checking(
+      bool /*enabled*/, const std::vector<std::string>& /*dictionaries*/) {
+    return fail(std::string("spell checking is not available on this desktop"));
+  }
+
   /// Runs `task` on the main thread at its next turn. Callable from any thread: work done in
   /// the background hands its answer to the page this way.
   virtual void run_on_main_thread(std::function<void()> task) = 0;

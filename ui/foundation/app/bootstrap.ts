@@ -10,7 +10,7 @@ import {
   persistWorkspaceRoute,
   syncRestoreWorkspacePathFromStorage,
 } from '../route-memory';
-import { applyStartupWindowPreset, installHostClosing } from '../host';
+import { applyStartupWindowPreset, installHostClosing, installHostSpelling } from '../host';
 import { installConsoleNoiseFilter } from './consoleNoise';
 import { installFeatures } from './features';
 
@@ -35,5 +35,7 @@ export function bootstrap(): void {
   installFeatures();
   // After the features: closing the desktop window runs the leave steps they registered.
   installHostClosing();
+  // The desktop window's spell checker follows the language from the start.
+  installHostSpelling();
   syncRestoreWorkspacePathFromStorage();
 }

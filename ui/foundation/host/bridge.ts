@@ -27,6 +27,11 @@ export interface HostCommandMap {
   };
   discord_presence_clear: { args: Record<string, never>; result: void };
   set_app_icon_variant: { args: { variant: string | null }; result: void };
+  /** Answers the dictionaries the web view loaded (none when off). */
+  set_spell_checking: {
+    args: { enabled: true; language: string } | { enabled: false };
+    result: { enabled: boolean; dictionaries: string[] };
+  };
   /** An offer carries `rid`, the handle the other update calls and `resources:close` take. */
   'updater:check': {
     args: Record<string, never>;
@@ -36,6 +41,8 @@ export interface HostCommandMap {
       currentVersion: string;
       date: string;
       body: string;
+      /** False for a copy the writer cannot change (the system's package): no "Update now". */
+      installable: boolean;
     } | null;
   };
   /** Downloads, verifies the signature and replaces the executable; a restart then runs it. */

@@ -20,6 +20,14 @@ export {
   type ClosingOutcome,
 } from './closing';
 export {
+  installHostSpelling,
+  followManuscriptSpellcheck,
+  createSpellingFollower,
+  type SpellingDeps,
+  type SpellingFollower,
+  type SpellingState,
+} from './spelling';
+export {
   WINDOW_PRESETS,
   WINDOW_PRESET_LABEL_KEYS,
   DEFAULT_WINDOW_PRESET,

@@ -5,10 +5,18 @@ import {
   declineUpdate,
   installUpdate,
   resetUpdaterForTests,
+  SYSTEM_NOTICE_KEY,
   useUpdater,
 } from './store';
 
-const offer = { rid: 7, version: '0.4.0', currentVersion: '0.3.10', date: '', body: 'Notes' };
+const offer = {
+  rid: 7,
+  version: '0.4.0',
+  currentVersion: '0.3.10',
+  date: '',
+  body: 'Notes',
+  installable: true,
+};
 
 /** The desktop host's bridge as the page sees it, answering each command from a table. */
 function host(answers: Record<string, () => Promise<unknown>>) {
@@ -28,6 +36,7 @@ function host(answers: Record<string, () => Promise<unknown>>) {
 beforeEach(() => resetUpdaterForTests());
 afterEach(() => {
   delete window.__NERITH_HOST__;
+  localStorage.clear();
   vi.restoreAllMocks();
 });
 
@@ -103,5 +112,53 @@ describe('answering the offer', () => {
     expect(showFailure).toHaveBeenCalledTimes(1);
     expect(useUpdater.getState()).toMatchObject({ pending: offer, installing: false });
     expect(calls).toEqual(['updater:check', 'updater:download_and_install']);
+  });
+});
+
+describe('a copy the system package manager keeps', () => {
+  const managed = { ...offer, installable: false };
+
+  /** One start of the app: the check, then "OK" on whatever is shown. */
+  async function start(version: string) {
+    resetUpdaterForTests();
+    const calls = host({
+      'updater:check': async () => ({ ...managed, version }),
+      'resources:close': async () => null,
+    });
+    await checkForUpdateOnce();
+    const shown = useUpdater.getState().pending?.version ?? null;
+    await declineUpdate();
+    return { shown, calls };
+  }
+
+  it('is told once per version, and each time the host forgets the offer', async () => {
+    expect(await start('0.4.0')).toEqual({
+      shown: '0.4.0',
+      calls: ['updater:check', 'resources:close'],
+    });
+    expect(localStorage.getItem(SYSTEM_NOTICE_KEY)).toBe('0.4.0');
+    expect(await start('0.4.0')).toEqual({
+      shown: null,
+      calls: ['updater:check', 'resources:close'],
+    });
+    expect((await start('0.5.0')).shown).toBe('0.5.0');
+  });
+
+  it('never installs, even when asked', async () => {
+    const calls = host({ 'updater:check': async () => managed });
+    await checkForUpdateOnce();
+    const showFailure = vi.fn();
+    await installUpdate({ showFailure });
+    expect(calls).toEqual(['updater:check']);
+    expect(useUpdater.getState()).toMatchObject({ pending: managed, installing: false });
+  });
+
+  it('an installable copy is asked again at every start after "Not now"', async () => {
+    host({ 'updater:check': async () => offer, 'resources:close': async () => null });
+    await checkForUpdateOnce();
+    await declineUpdate();
+    resetUpdaterForTests();
+    await checkForUpdateOnce();
+    expect(useUpdater.getState().pending).toEqual(offer);
   });
 });

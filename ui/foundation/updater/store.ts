@@ -2,9 +2,17 @@
  * The offered update: found once per page load by the desktop host, shown in
  * a dialog until the writer installs it or puts it off. Outside the host
  * there is no updater and nothing is ever offered.
+ *
+ * A copy the writer cannot change (installed by the system's package
+ * manager) is never offered "Update now", which could only fail: it is told
+ * once per version to update through the package manager instead.
  */
 import { create } from 'zustand';
 import { invokeHost, isInsideHost, type HostCommandMap } from '../host';
+import { readKey, writeKey } from '../storage';
+
+/** The last version a system-managed copy was told about. */
+export const SYSTEM_NOTICE_KEY = 'nerith_updater_system_notice_version';
 
 export type UpdateOffer = NonNullable<HostCommandMap['updater:check']['result']>;
 
@@ -24,30 +32,45 @@ let checked = false;
 
 /**
  * Asks the host once for this page: a newer release becomes the pending
- * offer; none leaves nothing; an error is only logged.
+ * offer, unless this copy cannot install it and was already told about that
+ * version; none leaves nothing; an error is only logged.
  */
 export async function checkForUpdateOnce(): Promise<void> {
   if (checked || !isInsideHost()) return;
   checked = true;
   try {
     const offer = await invokeHost('updater:check');
-    if (offer) useUpdater.setState({ pending: offer, installing: false });
+    if (!offer) return;
+    if (!offer.installable && readKey(SYSTEM_NOTICE_KEY) === offer.version) {
+      await closeOffer(offer.rid);
+      return;
+    }
+    useUpdater.setState({ pending: offer, installing: false });
   } catch (error) {
     console.error('Error comprobando actualizaciones:', error);
   }
 }
 
-/** "Not now": the host forgets the offer; the next start asks again. */
+async function closeOffer(rid: number): Promise<void> {
+  try {
+    await invokeHost('resources:close', { rid });
+  } catch {
+    /* the handle is gone either way */
+  }
+}
+
+/**
+ * "Not now" on an installable offer: the host forgets it and the next start
+ * asks again. On the package-manager notice ("OK"): this version is not
+ * mentioned again; a later one is.
+ */
 export async function declineUpdate(): Promise<void> {
   const { pending, installing } = useUpdater.getState();
   if (installing) return;
   useUpdater.setState({ pending: null, installing: false });
   if (!pending) return;
-  try {
-    await invokeHost('resources:close', { rid: pending.rid });
-  } catch {
-    /* the handle is gone either way */
-  }
+  if (!pending.installable) writeKey(SYSTEM_NOTICE_KEY, pending.version);
+  await closeOffer(pending.rid);
 }
 
 /**
@@ -57,7 +80,7 @@ export async function declineUpdate(): Promise<void> {
  */
 export async function installUpdate(deps: InstallDeps): Promise<void> {
   const { pending, installing } = useUpdater.getState();
-  if (!pending || installing) return;
+  if (!pending || !pending.installable || installing) return;
   useUpdater.setState({ installing: true });
   try {
     await invokeHost('updater:download_and_install', { rid: pending.rid });

@@ -430,6 +430,11 @@ result<unit> gtk_shell::build_view(const data_dirs& dirs) {
                                         "is-controlled-by-automation",
                                         m_options.automation ? TRUE : FALSE, nullptr));
   if (m_view == nullptr) return fail(std::string("web view"));
+  // Spell checking starts off: the page turns it on with the writer's language once it knows
+  // whether the open manuscript wants it.
+  webkit_web_context_set_spell_checking_enabled(m_web_context.get(), FALSE);
+  m_desktop.attach_web_context(m_web_context.get());
+  install_web_permissions(m_view, m_web_context.get());
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view, "script-dialog",

@@ -17,6 +17,8 @@ class gtk_desktop final : public desktop_services {
   void attach(GtkWindow* window) { m_window = window; }
   /// The web view, whose size is the size the page asks for and is told.
   void attach_page(GtkWidget* page) { m_page = page; }
+  /// The web view's context, whose spell checker the page switches.
+  void attach_web_context(WebKitWebContext* context) { m_web_context = context; }
   GtkWindow* window() const { return m_window; }
   /// Remembers state only the window-state events tell us.
   void on_window_state(GdkWindowState state);
@@ -72,6 +74,8 @@ class gtk_desktop final : public desktop_services {
   void run_on_main_thread(std::function<void()> task) override;
   bool on_main_thread() override;
   result<unit> set_app_icon(std::string_view icon_bytes) override;
+  result<std::vector<std::string>> set_spell_checking(
+      bool enabled, const std::vector<std::string>& dictionaries) override;
   result<unit> restart() override;
   void exit(int code) override;
 
@@ -81,6 +85,7 @@ class gtk_desktop final : public desktop_services {
 
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list
   GtkWidget* m_page = nullptr;    // owned by the window; only used while m_window is set
+  WebKitWebContext* m_web_context = nullptr;  // owned by the shell, which outlives the loop
   bool m_fullscreen = false;
   bool m_minimized = false;
   std::optional<size_px> m_pending_size;  // window content asked for, not yet confirmed
@@ -95,6 +100,10 @@ class gtk_desktop final : public desktop_services {
 /// Installs the menu bar into `box` above the web view, wired to `window` and `view`.
 void install_menu_bar(GtkBox* box, GtkWindow* window, WebKitWebView* view, gtk_desktop& desktop,
                       const std::string& product_name, const std::string& version);
+
+/// Answers what pages ask the engine for (notifications, devices, …): our own interface gets
+/// notifications, everything else is denied. Connects to `view` and `context`.
+void install_web_permissions(WebKitWebView* view, WebKitWebContext* context);
 
 /// Shows a native message box for the page's alert() and confirm().
 gboolean handle_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, GtkWindow* parent);

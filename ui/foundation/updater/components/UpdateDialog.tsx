@@ -1,7 +1,9 @@
 /**
  * "Update available": the new and installed versions, the release notes, and
  * the choice between installing now and later. While installing, nothing
- * closes it: the backdrop, Escape and "Not now" wait for the outcome.
+ * closes it: the backdrop, Escape and "Not now" wait for the outcome. A copy
+ * the system's package manager keeps gets the same news with a pointer to
+ * that package manager and a single "OK".
  */
 import { useCallback, useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -66,7 +68,9 @@ export function UpdateDialog() {
           </h2>
         </div>
         <p className="modal-message modal-message--lines">
-          {t('updater.modal_message', { version: pending.version })}
+          {pending.installable
+            ? t('updater.modal_message', { version: pending.version })
+            : t('updater.system_message', { version: pending.version })}
         </p>
         {layout.currentVersion ? (
           <p className="update-dialog-installed">
@@ -74,20 +78,28 @@ export function UpdateDialog() {
           </p>
         ) : null}
         {layout.notes ? <div className="update-dialog-notes">{layout.notes}</div> : null}
-        <div className="modal-actions">
-          <button type="button" className="modal-button" onClick={later} disabled={installing}>
-            {t('updater.btn_later')}
-          </button>
-          <button
-            type="button"
-            className="modal-button modal-button--primary"
-            onClick={now}
-            disabled={installing}
-            aria-busy={installing}
-          >
-            {installing ? t('updater.btn_installing') : t('updater.btn_update')}
-          </button>
-        </div>
+        {pending.installable ? (
+          <div className="modal-actions">
+            <button type="button" className="modal-button" onClick={later} disabled={installing}>
+              {t('updater.btn_later')}
+            </button>
+            <button
+              type="button"
+              className="modal-button modal-button--primary"
+              onClick={now}
+              disabled={installing}
+              aria-busy={installing}
+            >
+              {installing ? t('updater.btn_installing') : t('updater.btn_update')}
+            </button>
+          </div>
+        ) : (
+          <div className="modal-actions">
+            <button type="button" className="modal-button modal-button--primary" onClick={later}>
+              {t('updater.btn_understood')}
+            </button>
+          </div>
+        )}
       </div>
     </Modal>
   );

@@ -4,11 +4,12 @@
  * dialogs. Everything it shows comes from the open project's controller, and
  * everything the writer does is one of its actions.
  */
-import { useCallback, type CSSProperties } from 'react';
+import { useCallback, useEffect, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import type { AccessLevel } from '../../../community/access';
 import { ConfirmDialog, NoticeDialog } from '../../../foundation/dialogs';
+import { followManuscriptSpellcheck } from '../../../foundation/host';
 import { displayLocale } from '../../../foundation/i18n';
 import { isSpellcheckOn, useManuscriptSettingsCache } from '../../records';
 import { ChapterEditor, pageStyle } from '../../editor';
@@ -80,6 +81,9 @@ function Sheet() {
     })),
   );
   const settings = useManuscriptSettingsCache((s) => s.getSnapshot(controller.projectId));
+  const spellcheck = isSpellcheckOn(settings);
+  // The desktop window's checker follows the switch of the manuscript on screen.
+  useEffect(() => followManuscriptSpellcheck(spellcheck), [spellcheck]);
   if (openId === null || awaitingShared) {
     return (
       <div className="canvas-empty">
@@ -94,7 +98,7 @@ function Sheet() {
         initialHtml={shownHtml}
         {...(shared ? { shared } : {})}
         editable={editable}
-        spellcheck={isSpellcheckOn(settings)}
+        spellcheck={spellcheck}
         placeholder={t('editor.placeholder_body')}
         onChange={controller.editorChanged}
         onRemoteChange={controller.editorRemoteChanged}
