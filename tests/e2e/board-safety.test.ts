@@ -8,7 +8,7 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startApp, type App } from './support/app';
+import { screenshot, startApp, type App } from './support/app';
 import { serviceClient } from './support/service';
 import {
   createAccount,
@@ -125,6 +125,10 @@ describe('one board in two windows', () => {
     const question = second.locator('[data-board-conflict]');
     await question.waitFor({ timeout: 10_000 });
     expect(await question.locator('[data-clash="n1"]').count()).toBe(1);
+    expect(await question.getByRole('heading').textContent()).toBe(
+      'This board changed in another window',
+    );
+    await screenshot(second, 'board-two-windows-conflict');
     // Nothing was written over the first window's text while the question is open.
     expect((await storedTexts()).n1).toBe('first window again');
     await question.locator('[data-choice="mine"]').click();
