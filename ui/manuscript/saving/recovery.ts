@@ -137,12 +137,23 @@ export function clearOffer(
 
 /**
  * The chapter after restoring a copy once the writer has typed (or another
- * writer has): nothing of either is dropped. The copy follows the current
- * text under a line that says what it is; its own title heading is left out,
- * the chapter has one already.
+ * writer has): nothing of either is dropped. The copy's paragraphs that the
+ * chapter does not already hold follow the current text, under a line that
+ * says what they are; its own title heading is left out, the chapter has one.
+ * A copy with nothing new leaves the chapter as it is.
  */
 export function keepBoth(current: string, copy: string, marker: string): string {
-  const body = copy.replace(/^\s*<h1\b[^>]*>[\s\S]*?<\/h1>/i, '');
+  const page = new DOMParser();
+  const blocks = (html: string) => [
+    ...page.parseFromString(`<body>${html}</body>`, 'text/html').body.children,
+  ];
+  const have = new Set(blocks(current).map((block) => (block.textContent ?? '').trim()));
+  const missing = blocks(copy).filter((block, index) => {
+    if (index === 0 && block.tagName === 'H1') return false;
+    const text = (block.textContent ?? '').trim();
+    return text !== '' && !have.has(text);
+  });
+  if (missing.length === 0) return current;
   const line = marker.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-  return `${current}<p><em>${line}</em></p>${body}`;
+  return `${current}<p><em>${line}</em></p>${missing.map((block) => block.outerHTML).join('')}`;
 }

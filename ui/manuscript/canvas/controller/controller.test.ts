@@ -393,6 +393,17 @@ describe('a recovered text', () => {
     expect(editor.getHTML().match(/<h1/g)).toHaveLength(1);
   });
 
+  it('restored after the same words were typed again, adds nothing twice', async () => {
+    const { controller } = open(undefined, lost());
+    controller.setFacts(FACTS);
+    await settle();
+    const editor = attachEditor(controller);
+    editor.commands.setContent('<h1>One</h1><p>lost words</p><p>and more</p>');
+    controller.editorChanged(change(editor.getHTML()));
+    controller.acceptRecovery();
+    expect(editor.getHTML()).toBe('<h1>One</h1><p>lost words</p><p>and more</p>');
+  });
+
   it('outlives typing over its copy and a closed canvas, until the writer answers', async () => {
     const storage = lost();
     const first = open(undefined, storage);
