@@ -108,6 +108,10 @@ struct web_permission_case {
   bool granted;
 };
 
+void PrintTo(const web_permission_case& c, std::ostream* os) {
+  *os << "kind " << static_cast<int>(c.kind) << " on \"" << c.page << '"';
+}
+
 class web_permission_test : public testing::TestWithParam<web_permission_case> {};
 
 TEST_P(web_permission_test, only_our_page_and_only_notifications) {
