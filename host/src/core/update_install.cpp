@@ -150,8 +150,14 @@ result<unit> roll_back(const fs::path& prefix, const std::vector<swap_entry>& en
     const fs::path kept = kept_of(prefix, e);
     if (!e.replaces) {
       if (::unlink(target.c_str()) != 0 && errno != ENOENT) restored = false;
-    } else if (exists_here(kept) && ::rename(kept.c_str(), target.c_str()) != 0) {
-      restored = false;
+    } else if (exists_here(kept)) {
+      // A file never replaced is still the same file under both names, and rename() leaves
+      // both in place then: the second name has to go by itself.
+      if (::rename(kept.c_str(), target.c_str()) == 0) {
+        ::unlink(kept.c_str());
+      } else {
+        restored = false;
+      }
     }
     ::unlink(staged_of(prefix, e).c_str());
   }

@@ -224,12 +224,14 @@ TEST(check_update_in_place, refuses_a_copy_the_system_keeps) {
   const auto system = check_update_in_place("/usr");
   ASSERT_FALSE(system.ok());
   EXPECT_NE(system.error().find("package manager"), std::string::npos) << system.error();
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
-  ::chmod((p.path / "share" / "nerith-studio" / "migrations").c_str(), 0555);
-  const auto read_only = check_update_in_place(p.path);
-  ASSERT_FALSE(read_only.ok());
-  EXPECT_NE(read_only.error().find("migrations is not writable"), std::string::npos)
-      << read_only.error();
+  // Root may write into a read-only folder, so only another user sees this one refused.
+  if (::geteuid() != 0) {
+    ::chmod((p.path / "share" / "nerith-studio" / "migrations").c_str(), 0555);
+    const auto read_only = check_update_in_place(p.path);
+    ASSERT_FALSE(read_only.ok());
+    EXPECT_NE(read_only.error().find("migrations is not writable"), std::string::npos)
+        << read_only.error();
+  }
 }
 
 }  // namespace
