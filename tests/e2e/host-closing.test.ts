@@ -3,7 +3,8 @@
  * under a virtual display, a chapter open, words typed with real key events
  * (the X server's test extension), then the window closed 100 ms after the
  * last key — by the close button's request, by Ctrl+Q, by SIGTERM (a logout).
- * When the host has exited, every word is in the cloud.
+ * When the host has exited, every word is in the cloud. And ten starts in a
+ * row each reach the app's page.
  *
  * NERITH_HOST_CLOSING_TABLE=1 adds the measurement of every way of closing at
  * 100 ms, 400 ms and 1 s (saved / recovered on the next start / lost), written
@@ -227,6 +228,16 @@ describe('closing the desktop window', () => {
       30_000,
     );
     await typeThenClose(next, '', 'SIGTERM', 0);
+  });
+
+  it('starts into the app every time: its own first load is never stopped', async () => {
+    // A start that lost its first load stayed a white window: the page script
+    // never ran, so `launch` would give up waiting for the open chapter.
+    for (let start = 0; start < 10; start += 1) {
+      const host = await launch();
+      const { code } = await typeThenClose(host, '', 'SIGTERM', 0);
+      expect(code, host.log()).toBe(0);
+    }
   });
 
   it.runIf(process.env.NERITH_HOST_CLOSING_TABLE === '1')(
