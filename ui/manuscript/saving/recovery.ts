@@ -21,29 +21,25 @@ export function recoveryKey(userId: string, chapterId: string): string {
   return `${PREFIX}${userId}:${chapterId}`;
 }
 
-export function writeRecovery(
-  storage: RecoveryStorage | null,
-  userId: string,
-  entry: RecoveryEntry,
-): void {
+function writeEntry(storage: RecoveryStorage | null, key: string, entry: RecoveryEntry): void {
   if (!storage) return;
   try {
-    storage.setItem(recoveryKey(userId, entry.chapterId), JSON.stringify(entry));
+    storage.setItem(key, JSON.stringify(entry));
   } catch (error) {
     // A full or blocked storage must not stop the save itself.
     console.warn('[saving] no se pudo guardar la copia local del capítulo:', error);
   }
 }
 
-export function readRecovery(
+function readEntry(
   storage: RecoveryStorage | null,
-  userId: string,
+  key: string,
   chapterId: string,
 ): RecoveryEntry | null {
   if (!storage) return null;
   let raw: string | null;
   try {
-    raw = storage.getItem(recoveryKey(userId, chapterId));
+    raw = storage.getItem(key);
   } catch {
     return null;
   }
@@ -63,17 +59,37 @@ export function readRecovery(
   }
 }
 
+function removeEntry(storage: RecoveryStorage | null, key: string): void {
+  if (!storage) return;
+  try {
+    storage.removeItem(key);
+  } catch {
+    /* nothing to clear in a blocked storage */
+  }
+}
+
+export function writeRecovery(
+  storage: RecoveryStorage | null,
+  userId: string,
+  entry: RecoveryEntry,
+): void {
+  writeEntry(storage, recoveryKey(userId, entry.chapterId), entry);
+}
+
+export function readRecovery(
+  storage: RecoveryStorage | null,
+  userId: string,
+  chapterId: string,
+): RecoveryEntry | null {
+  return readEntry(storage, recoveryKey(userId, chapterId), chapterId);
+}
+
 export function clearRecovery(
   storage: RecoveryStorage | null,
   userId: string,
   chapterId: string,
 ): void {
-  if (!storage) return;
-  try {
-    storage.removeItem(recoveryKey(userId, chapterId));
-  } catch {
-    /* nothing to clear in a blocked storage */
-  }
+  removeEntry(storage, recoveryKey(userId, chapterId));
 }
 
 /** The page's local storage, or none where it cannot be reached. */
@@ -99,12 +115,7 @@ export function keepOffer(
   userId: string,
   entry: RecoveryEntry,
 ): void {
-  if (!storage) return;
-  try {
-    storage.setItem(offerKey(userId, entry.chapterId), JSON.stringify(entry));
-  } catch (error) {
-    console.warn('[saving] no se pudo apartar la copia ofrecida:', error);
-  }
+  writeEntry(storage, offerKey(userId, entry.chapterId), entry);
 }
 
 export function readOffer(
@@ -112,14 +123,7 @@ export function readOffer(
   userId: string,
   chapterId: string,
 ): RecoveryEntry | null {
-  if (!storage) return null;
-  // Read through the same checks as the running copy, under the offer's key.
-  const shadow: RecoveryStorage = {
-    getItem: (key) => storage.getItem(key.replace(PREFIX, OFFER_PREFIX)),
-    setItem: () => undefined,
-    removeItem: () => undefined,
-  };
-  return readRecovery(shadow, userId, chapterId);
+  return readEntry(storage, offerKey(userId, chapterId), chapterId);
 }
 
 export function clearOffer(
@@ -127,12 +131,7 @@ export function clearOffer(
   userId: string,
   chapterId: string,
 ): void {
-  if (!storage) return;
-  try {
-    storage.removeItem(offerKey(userId, chapterId));
-  } catch {
-    /* nothing to clear in a blocked storage */
-  }
+  removeEntry(storage, offerKey(userId, chapterId));
 }
 
 /**
