@@ -17,6 +17,7 @@ import { join } from 'node:path';
 import { createInterface, type Interface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { sleep, until } from './support/waiting';
 import { startCloud } from '../harness/cloud';
 import type { Cloud } from './support/app';
 import { createAccount, createProject, newWriter, type Writer } from './support/writer';
@@ -29,18 +30,6 @@ const EXIT_LIMIT_MS = 8000;
 const ARTIFACTS = join(ROOT, 'build/test-artifacts');
 
 type Way = 'close button' | 'Ctrl+Q' | 'SIGTERM';
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, test: () => T | Promise<T>, limitMs = 90_000): Promise<T> {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const v = await test();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 /** One X server for the whole file, on a display number it picks itself. */
 async function startDisplay(): Promise<{ display: string; stop(): void }> {

@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, it } from 'vitest';
+import { sleep, until } from './support/waiting';
 import { startCloud } from '../harness/cloud';
 import type { Cloud } from './support/app';
 import { createAccount, createProject, newWriter, type Writer } from './support/writer';
@@ -22,18 +23,6 @@ const HOST = join(ROOT, 'build/native/host/nerith-studio');
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 const MARKS = join(ROOT, 'host/tests/spelling_marks.py');
 const ARTIFACTS = join(ROOT, 'build/test-artifacts');
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, test: () => T | Promise<T>, limitMs = 90_000): Promise<T> {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const v = await test();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 describe('spelling in the desktop chapter editor', () => {
   let cloud: Cloud;
